@@ -1,0 +1,33 @@
+#!/bin/bash
+# Installs the Debian packages that building, running and testing need.
+# Only packages that are missing are installed; apt-get update runs at most once.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config
+    googletest libgtest-dev libbenchmark-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    fonts-ipafont-mincho fonts-ipafont-gothic
+    xvfb xauth poppler-utils imagemagick
+    cups printer-driver-cups-pdf
+    clang-14 libclang-rt-14-dev
+    locales util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        SUDO=sudo
+    else
+        SUDO=
+    fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "textio/exception.h"
+
+namespace chisq {
+
+class Grid;
+
+// The most data cells a table file may declare; a larger one is refused before the grid changes.
+inline constexpr int64_t maxTableCells = 10'000'000;
+
+// A table file that declares more cells than the program holds.
+class ETableTooLarge : public Exception {
+public:
+    ETableTooLarge();
+};
+
+// Writes the grid's data cells, trimmed, column by column after the two counts. The target is
+// replaced only when the file is complete.
+void saveTable(const Grid& grid, const std::u16string& name);
+
+// Reads and checks the whole file first; the grid changes only when that succeeded, and then
+// takes the counts, the label column width for every column, the texts and the labels.
+void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth);
+
+} // namespace chisq

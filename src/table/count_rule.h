@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/exception.h"
+
+namespace chisq {
+
+// A cell text that is not a count.
+class EConvertError : public Exception {
+public:
+    explicit EConvertError(std::u16string_view text); // "''<text>'' は整数ではありません"
+};
+
+// The one rule by which every command turns a cell text into a count: read up to the first NUL,
+// skip leading ASCII spaces, then the number syntax of integer_syntax.h and nothing after it.
+int32_t parseCount(std::u16string_view text);
+
+} // namespace chisq

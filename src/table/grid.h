@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "table/cell_text.h"
+#include "textio/exception.h"
+
+namespace chisq {
+
+class GridObserver;
+
+// The grid refused a size.
+class EInvalidGridOperation : public Exception {
+public:
+    EInvalidGridOperation();
+};
+
+struct CellPos {
+    int32_t col = 0;
+    int32_t row = 0;
+    bool operator==(const CellPos&) const = default;
+};
+
+// The table's only store: cell texts by (column, row), column first. ColCount and RowCount
+// include the label column and row. Texts of cells that a smaller count hides are kept and come
+// back when the count grows again; cells never written read as empty. Storage grows with what
+// was written, not with the counts, and changing a count copies no cell.
+class Grid {
+public:
+    static constexpr int32_t defaultColWidth = 64;
+    static constexpr int32_t defaultRowHeight = 24;
+    static constexpr int32_t maxColCount = 134'217'725;
+
+    // The platform grid's state before the window sets it up: 5 x 5, one fixed column and row,
+    // current cell (1, 1).
+    Grid();
+
+    int32_t colCount() const { return colCount_; }
+    int32_t rowCount() const { return rowCount_; }
+    int32_t fixedCols() const { return fixedCols_; }
+    int32_t fixedRows() const { return fixedRows_; }
+
+    // A value below 1 is taken as 1; a count not above the fixed lines drops fixed lines and
+    // moves the current cell to (FixedCols, FixedRows); a current cell beyond the new count moves
+    // to the last column (row). A column count above maxColCount raises EInvalidGridOperation
+    // and changes nothing.
+    void setColCount(int32_t count);
+    void setRowCount(int32_t count);
+
+    std::u16string_view cell(int32_t col, int32_t row) const;
+    void setCell(int32_t col, int32_t row, std::u16string_view text);
+
+    int32_t colWidth(int32_t col) const;
+    void setColWidth(int32_t col, int32_t width);
+
+    CellPos current() const { return current_; }
+    void setCurrent(CellPos pos); // must lie within the counts and outside the fixed lines
+
+    // Brackets a bulk change: observers get one cellsReset() at the end instead of a
+    // cellChanged() per cell.
+    void beginBulkUpdate();
+    void endBulkUpdate();
+
+    void setObserver(GridObserver* observer) { observer_ = observer; }
+
+private:
+    void dropFixedLines(int32_t newFixedCols, int32_t newFixedRows);
+
+    int32_t colCount_ = 5;
+    int32_t rowCount_ = 5;
+    int32_t fixedCols_ = 1;
+    int32_t fixedRows_ = 1;
+    CellPos current_{1, 1};
+    std::vector<std::vector<CellText>> columns_; // columns_[c][r]; shorter than the counts allow
+    std::vector<int32_t> widths_;                // widths_[c]; columns beyond it are 64 wide
+    GridObserver* observer_ = nullptr;
+    int bulkDepth_ = 0;
+};
+
+} // namespace chisq

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace chisq {
+
+// Every operating-system call the text files make passes through here, so that a test can make
+// any one of them fail. Each entry has the POSIX signature and errno convention.
+struct OsCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* buffer, size_t size);
+    ssize_t (*write)(int fd, const void* buffer, size_t size);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*flock)(int fd, int operation);
+    int (*fstat)(int fd, struct stat* info);
+    int (*stat)(const char* path, struct stat* info);
+};
+
+// The calls in force; the real ones unless a test has installed others.
+const OsCalls& osCalls();
+
+// Installs calls for as long as the guard lives (tests only).
+class ScopedOsCalls {
+public:
+    explicit ScopedOsCalls(const OsCalls& calls);
+    ~ScopedOsCalls();
+    ScopedOsCalls(const ScopedOsCalls&) = delete;
+    ScopedOsCalls& operator=(const ScopedOsCalls&) = delete;
+
+private:
+    const OsCalls* previous_;
+};
+
+} // namespace chisq

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textio/code_page.h"
+
+namespace chisq {
+
+class TextDevice;
+
+// How open for writing treats a regular file that the name points to.
+enum class WriteMode {
+    // The file is created, or emptied at once if it exists, and written in place.
+    InPlace,
+    // The text goes to a new file in the same folder, which replaces the target at a successful
+    // close; a TextFile destroyed before that removes the new file and the target keeps its bytes.
+    // Standard output, character devices and pipes are still written in place.
+    ReplaceWhenComplete,
+};
+
+// One text file of the program: lines in the code page, ended by CR LF (LF for a device that
+// asks for it), numbers in fixed layouts, passed through a 128-byte buffer. No operation throws:
+// a failure is recorded (failure_code.h) and the caller's ioCheck() raises it.
+class TextFile {
+public:
+    enum class LineEnd { CrLf, Lf };
+
+    explicit TextFile(const CodePage& codePage = CodePage::system(), LineEnd lineEnd = LineEnd::CrLf);
+    ~TextFile(); // releases what is still open; an unfinished replacement is abandoned
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // Binds the file to a device instead of a name; openWrite then opens the device.
+    void bind(TextDevice& device);
+
+    void openWrite(std::u16string_view name, WriteMode mode = WriteMode::InPlace);
+    void openRead(std::u16string_view name);
+
+    void writeInteger(int32_t value, int32_t width);
+    void writeFixed(long double value, int32_t width, int32_t decimals);
+    void writeText(std::u16string_view text);
+    void endLine();
+    void flush();
+
+    int32_t readInteger();
+    std::u16string readLine();
+    void readLine(std::u16string& out); // replaces out's contents; spares an allocation per line
+    void skipLine();
+
+    void close();
+
+    bool isOpen() const;
+
+private:
+    struct State;
+    State* state_;
+};
+
+} // namespace chisq
