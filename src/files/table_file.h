@@ -1,9 +1,10 @@
 #pragma once
 
+#include "textio/code_page.h"
+#include "textio/exception.h"
+
 #include <cstdint>
 #include <string>
-
-#include "textio/exception.h"
 
 namespace chisq {
 
@@ -12,18 +13,22 @@ class Grid;
 // The most data cells a table file may declare; a larger one is refused before the grid changes.
 inline constexpr int64_t maxTableCells = 10'000'000;
 
-// A table file that declares more cells than the program holds.
+// A table file that declares more cells than the program holds; the message names the limit.
 class ETableTooLarge : public Exception {
-public:
+  public:
     ETableTooLarge();
 };
 
 // Writes the grid's data cells, trimmed, column by column after the two counts. The target is
 // replaced only when the file is complete.
-void saveTable(const Grid& grid, const std::u16string& name);
+void saveTable(const Grid& grid, const std::u16string& name,
+               const CodePage& codePage = CodePage::system());
 
 // Reads and checks the whole file first; the grid changes only when that succeeded, and then
 // takes the counts, the label column width for every column, the texts and the labels.
-void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth);
+// A file declaring more than Grid::maxColCount columns raises EInvalidGridOperation, one declaring
+// more than maxTableCells cells (a count below 1 counting as 1) ETableTooLarge.
+void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth,
+               const CodePage& codePage = CodePage::system());
 
 } // namespace chisq

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textio/code_page.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,9 @@ struct CountTable {
     int32_t cols = 0;
     std::vector<int32_t> counts; // counts[(r - 1) * cols + (c - 1)]
 
-    int32_t at(int32_t row, int32_t col) const { return counts[size_t(row - 1) * cols + (col - 1)]; }
+    int32_t at(int32_t row, int32_t col) const {
+        return counts[size_t(row - 1) * cols + (col - 1)];
+    }
 };
 
 // The first cell that is not a count, in reading order.
@@ -30,7 +34,7 @@ struct BadCell {
 
 // What the calculation asks of whoever runs it: the window or the batch command.
 class CalculationHost {
-public:
+  public:
     virtual ~CalculationHost() = default;
     // Shown instead of a report when a cell is not a count.
     virtual void reportBadCell(const BadCell& cell) = 0;
@@ -44,10 +48,13 @@ public:
 std::optional<BadCell> readCounts(const Grid& grid, CountTable& out);
 
 // Writes the report of a table to a file (empty name: standard output). A regular file is
-// replaced only when the report is complete. Raises EInOutError, EInvalidOp or EZeroDivide.
-void writeReport(const CountTable& table, const std::u16string& name);
+// replaced only when the report is complete; a failure leaves it as it was. Raises EInOutError,
+// EInvalidOp or EZeroDivide.
+void writeReport(const CountTable& table, const std::u16string& name,
+                 const CodePage& codePage = CodePage::system());
 
 // The whole command: read the counts, ask for the name, write the report.
-void runCalculation(const Grid& grid, CalculationHost& host);
+void runCalculation(const Grid& grid, CalculationHost& host,
+                    const CodePage& codePage = CodePage::system());
 
 } // namespace chisq

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "textio/exception.h"
+
+#include <string>
 
 namespace chisq {
 

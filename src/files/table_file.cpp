@@ -1,0 +1,149 @@
+#include "files/table_file.h"
+
+#include "table/grid.h"
+#include "table/grid_bulk_update.h"
+#include "table/labels.h"
+#include "textio/failure_code.h"
+#include "textio/text_file.h"
+#include "textio/utf.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace chisq {
+
+namespace {
+
+// The space and the control characters; a saved cell line has none at either end.
+bool isTrimmed(char16_t ch) {
+    return ch <= u' ';
+}
+
+std::u16string_view trimmedCell(std::u16string_view text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), isTrimmed);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isTrimmed).base();
+    return first < last ? std::u16string_view(&*first, size_t(last - first))
+                        : std::u16string_view();
+}
+
+// A ColCount or RowCount as the grid takes it: a value below 1 is 1. Computed in 64 bits so that
+// the largest count in a file cannot wrap round to a small table.
+int64_t gridCount(int32_t dataLines) {
+    return std::max<int64_t>(int64_t(dataLines) + 1, 1);
+}
+
+// A whole table file, read and checked before the grid sees any of it.
+struct StagedTable {
+    int32_t colCount = 1;
+    int32_t rowCount = 1;
+    std::u16string texts;     // every cell text, one after the other, column by column
+    std::vector<size_t> ends; // where each cell's text ends in texts
+
+    std::u16string_view cell(size_t index) const {
+        const size_t begin = index == 0 ? 0 : ends[index - 1];
+        return std::u16string_view(texts).substr(begin, ends[index] - begin);
+    }
+};
+
+int32_t readCount(TextFile& file) {
+    const int32_t count = file.readInteger();
+    file.skipLine();
+    ioCheck();
+    return count;
+}
+
+void readDimensions(TextFile& file, StagedTable& table) {
+    const int64_t colCount = gridCount(readCount(file));
+    if (colCount > Grid::maxColCount) {
+        throw EInvalidGridOperation();
+    }
+    const int64_t rowCount = gridCount(readCount(file));
+    // The label lines count as one data line each, so that a file without data cells still
+    // cannot ask for millions of labels.
+    if (std::max<int64_t>(colCount - 1, 1) * std::max<int64_t>(rowCount - 1, 1) > maxTableCells) {
+        throw ETableTooLarge();
+    }
+    table.colCount = static_cast<int32_t>(colCount);
+    table.rowCount = static_cast<int32_t>(rowCount);
+}
+
+void readCells(TextFile& file, StagedTable& table) {
+    const size_t cells = size_t(table.colCount - 1) * size_t(table.rowCount - 1);
+    table.ends.reserve(cells);
+    std::u16string line;
+    for (size_t i = 0; i < cells; ++i) {
+        file.readLine(line);
+        file.skipLine();
+        ioCheck();
+        table.texts += line;
+        table.ends.push_back(table.texts.size());
+    }
+}
+
+StagedTable readTableFile(const std::u16string& name, const CodePage& codePage) {
+    StagedTable table;
+    TextFile file(codePage);
+    file.openRead(name);
+    ioCheck();
+    readDimensions(file, table);
+    readCells(file, table);
+    file.close();
+    ioCheck();
+    return table;
+}
+
+void applyToGrid(const StagedTable& table, Grid& grid, int32_t labelWidth) {
+    GridBulkUpdate update(grid);
+    grid.setColCount(table.colCount);
+    grid.setRowCount(table.rowCount);
+    for (int32_t c = 0; c < table.colCount; ++c) {
+        grid.setColWidth(c, labelWidth);
+    }
+    size_t index = 0;
+    for (int32_t c = 1; c < table.colCount; ++c) {
+        for (int32_t r = 1; r < table.rowCount; ++r) {
+            grid.setCell(c, r, table.cell(index++));
+        }
+    }
+    for (int32_t r = 1; r < table.rowCount; ++r) {
+        grid.setCell(0, r, rowLabel(r));
+    }
+    for (int32_t c = 1; c < table.colCount; ++c) {
+        grid.setCell(c, 0, columnLabel(c));
+    }
+}
+
+} // namespace
+
+ETableTooLarge::ETableTooLarge()
+    : Exception(u"表が大きすぎます（データセルは " + utf8ToUtf16(std::to_string(maxTableCells)) +
+                u" 個まで）") {}
+
+void saveTable(const Grid& grid, const std::u16string& name, const CodePage& codePage) {
+    const int32_t cols = grid.colCount() - 1;
+    const int32_t rows = grid.rowCount() - 1;
+    TextFile file(codePage);
+    file.openWrite(name, WriteMode::ReplaceWhenComplete);
+    ioCheck();
+    for (int32_t count : {cols, rows}) {
+        file.writeInteger(count, 0);
+        file.endLine();
+        ioCheck();
+    }
+    for (int32_t c = 1; c <= cols; ++c) {
+        for (int32_t r = 1; r <= rows; ++r) {
+            file.writeText(trimmedCell(grid.cell(c, r)));
+            file.endLine();
+            ioCheck();
+        }
+    }
+    file.close();
+    ioCheck();
+}
+
+void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth,
+               const CodePage& codePage) {
+    applyToGrid(readTableFile(name, codePage), grid, labelWidth);
+}
+
+} // namespace chisq

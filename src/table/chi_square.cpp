@@ -1,0 +1,168 @@
+#include "table/chi_square.h"
+
+#include "table/count_rule.h"
+#include "table/grid.h"
+#include "textio/failure_code.h"
+#include "textio/text_file.h"
+#include "textio/utf.h"
+
+#include <cfenv>
+
+namespace chisq {
+
+namespace {
+
+constexpr int32_t countWidth = 5;
+constexpr int32_t expectedWidth = 7;
+constexpr int32_t expectedDecimals = 1;
+constexpr int32_t statisticWidth = 8;
+constexpr int32_t statisticDecimals = 2;
+
+// A division whose fault is an error, not a NaN or an infinity. The operands and the quotient
+// pass through volatile objects, and the flag calls are opaque to the compiler, so the division
+// can neither be hoisted above the clearing nor sunk below the test.
+long double checkedDivide(long double dividend, long double divisor) {
+    volatile long double a = dividend;
+    volatile long double b = divisor;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile long double quotient = a / b;
+    // 0 / 0 is an invalid operation; only a non-zero value over zero is a division by zero.
+    if (std::fetestexcept(FE_INVALID)) {
+        throw EInvalidOp();
+    }
+    if (std::fetestexcept(FE_DIVBYZERO)) {
+        throw EZeroDivide();
+    }
+    return quotient;
+}
+
+// T(r) x U(c) can exceed 64 bits for wide tables of large counts; it is formed exactly and
+// rounded once, on the conversion to extended precision.
+long double exactProduct(int64_t rowTotal, int64_t columnTotal) {
+    return static_cast<long double>(static_cast<__int128>(rowTotal) * columnTotal);
+}
+
+std::vector<int64_t> columnTotals(const CountTable& table) {
+    std::vector<int64_t> totals(size_t(table.cols), 0);
+    for (int32_t r = 1; r <= table.rows; ++r) {
+        for (int32_t c = 1; c <= table.cols; ++c) {
+            totals[size_t(c - 1)] += table.at(r, c);
+        }
+    }
+    return totals;
+}
+
+// Lines 1 to R + 1: the heading and the counts. Returns the row totals.
+std::vector<int64_t> writeCounts(TextFile& report, const CountTable& table) {
+    report.writeText(u"入力データ");
+    report.endLine();
+    ioCheck();
+    std::vector<int64_t> rowTotals(size_t(table.rows), 0);
+    for (int32_t r = 1; r <= table.rows; ++r) {
+        for (int32_t c = 1; c <= table.cols; ++c) {
+            report.writeInteger(table.at(r, c), countWidth);
+            report.flush();
+            ioCheck();
+            rowTotals[size_t(r - 1)] += table.at(r, c);
+        }
+        report.endLine();
+        ioCheck();
+    }
+    return rowTotals;
+}
+
+// Lines R + 4 to 2R + 3: the expected frequencies, each written once its contribution to the
+// statistic has been added. Returns the statistic.
+long double writeExpected(TextFile& report, const CountTable& table,
+                          const std::vector<int64_t>& rowTotals,
+                          const std::vector<int64_t>& colTotals) {
+    int64_t grandTotal = 0;
+    for (int64_t total : rowTotals) {
+        grandTotal += total;
+    }
+    const long double n = static_cast<long double>(grandTotal);
+    long double statistic = 0;
+    for (int32_t r = 1; r <= table.rows; ++r) {
+        for (int32_t c = 1; c <= table.cols; ++c) {
+            const long double expected =
+                checkedDivide(exactProduct(rowTotals[size_t(r - 1)], colTotals[size_t(c - 1)]), n);
+            const long double difference = table.at(r, c) - expected;
+            statistic += checkedDivide(difference * difference, expected);
+            report.writeFixed(expected, expectedWidth, expectedDecimals);
+            report.flush();
+            ioCheck();
+        }
+        report.endLine();
+        ioCheck();
+    }
+    return statistic;
+}
+
+int32_t degreesOfFreedom(const CountTable& table) {
+    // Every table the grid can hold has (C - 1)(R - 1) within 32 bits.
+    return static_cast<int32_t>(int64_t(table.cols - 1) * int64_t(table.rows - 1));
+}
+
+} // namespace
+
+std::u16string BadCell::message() const {
+    return u"Error ===>  Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +
+           utf8ToUtf16(std::to_string(row)) + u"] = " + text;
+}
+
+std::optional<BadCell> readCounts(const Grid& grid, CountTable& out) {
+    out.rows = grid.rowCount() - 1;
+    out.cols = grid.colCount() - 1;
+    out.counts.clear();
+    for (int32_t r = 1; r <= out.rows; ++r) {
+        for (int32_t c = 1; c <= out.cols; ++c) {
+            try {
+                out.counts.push_back(parseCount(grid.cell(c, r)));
+            } catch (...) {
+                // Whatever stops a cell from being read names that cell, not the reason.
+                return BadCell{c, r, std::u16string(grid.cell(c, r))};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void writeReport(const CountTable& table, const std::u16string& name, const CodePage& codePage) {
+    TextFile report(codePage);
+    report.openWrite(name, WriteMode::ReplaceWhenComplete);
+    ioCheck();
+    const std::vector<int64_t> rowTotals = writeCounts(report, table);
+    const std::vector<int64_t> colTotals = columnTotals(table);
+    report.endLine();
+    ioCheck();
+    report.writeText(u"e = ");
+    report.endLine();
+    ioCheck();
+    const long double statistic = writeExpected(report, table, rowTotals, colTotals);
+    report.endLine();
+    ioCheck();
+    report.writeText(u"Chi square = ");
+    report.writeFixed(statistic, statisticWidth, statisticDecimals);
+    report.writeText(u"      df = ");
+    report.writeInteger(degreesOfFreedom(table), 0);
+    report.endLine();
+    ioCheck();
+    report.close();
+    ioCheck();
+}
+
+void runCalculation(const Grid& grid, CalculationHost& host, const CodePage& codePage) {
+    CountTable table;
+    if (std::optional<BadCell> bad = readCounts(grid, table)) {
+        host.reportBadCell(*bad);
+        return;
+    }
+    const std::optional<std::u16string> name = host.chooseReportName();
+    if (!name) {
+        return;
+    }
+    writeReport(table, *name, codePage);
+    host.calculationFinished();
+}
+
+} // namespace chisq

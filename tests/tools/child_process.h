@@ -1,0 +1,25 @@
+#pragma once
+
+// Runs a program as a child process with given arguments, environment additions and standard
+// input, and collects its exit code and both output streams.
+
+#include <string>
+#include <vector>
+
+namespace chisq::test {
+
+struct ChildResult {
+    int exitCode = -1; // -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    std::vector<std::string> environment; // "NAME=value" entries that replace inherited ones
+    std::string input;                    // fed to standard input, which is then closed
+    bool closeStdout = false;             // start the child with no standard output at all
+};
+
+ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+} // namespace chisq::test

@@ -1,0 +1,286 @@
+// chisq-report as a user runs it: arguments in; exit code, standard streams and files out.
+
+#include "child_process.h"
+#include "support/scratch_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace chisq {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildOptions;
+using test::ChildResult;
+
+const std::string utf8Locale = "LC_ALL=C.UTF-8";
+
+const std::string workedTable = "3\r\n2\r\n5\r\n1\r\n3\r\n4\r\n2\r\n6\r\n";
+const std::string workedReport = "入力データ\r\n"
+                                 "    5    3    2\r\n"
+                                 "    1    4    6\r\n"
+                                 "\r\n"
+                                 "e = \r\n"
+                                 "    2.9    3.3    3.8\r\n"
+                                 "    3.1    3.7    4.2\r\n"
+                                 "\r\n"
+                                 "Chi square =     4.77      df = 2\r\n";
+
+ChildResult runReport(std::vector<std::string> arguments, ChildOptions options = {}) {
+    arguments.insert(arguments.begin(), CHISQ_REPORT_PATH);
+    options.environment.push_back(utf8Locale);
+    return test::runChild(arguments, options);
+}
+
+class ChisqReport : public testing::Test {
+  protected:
+    std::string table(const std::string& bytes) {
+        test::writeBytes(dir / "table.tbl", bytes);
+        return (dir / "table.tbl").string();
+    }
+    std::string reportPath() const { return (dir / "report.txt").string(); }
+
+    test::ScratchDir dir;
+};
+
+TEST_F(ChisqReport, WritesReportToStandardOutput) {
+    const ChildResult result = runReport({table(workedTable)});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, workedReport);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ChisqReport, DashMeansStandardOutput) {
+    const ChildResult result = runReport({table(workedTable), "-"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, workedReport);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
+}
+
+TEST_F(ChisqReport, WritesReportFile) {
+    const ChildResult result = runReport({table(workedTable), reportPath()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(test::readBytes(reportPath()), workedReport);
+}
+
+TEST_F(ChisqReport, ShippedExampleGivesTheWorkedReport) {
+    const ChildResult result = runReport({CHISQ_EXAMPLES_DIR "/worked.tbl"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, workedReport);
+}
+
+TEST_F(ChisqReport, ReplacesAnExistingReport) {
+    test::writeBytes(reportPath(), std::string(4000, '#'));
+    EXPECT_EQ(runReport({table(workedTable), reportPath()}).exitCode, 0);
+    EXPECT_EQ(test::readBytes(reportPath()), workedReport);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.txt", "table.tbl"}));
+}
+
+// The table is loaded as the window loads it: an empty file is the grid's corner alone.
+TEST_F(ChisqReport, EmptyTableFile) {
+    const ChildResult result = runReport({table("")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "入力データ\r\n\r\ne = \r\n\r\nChi square =     0.00      df = 1\r\n");
+}
+
+struct FailureCase {
+    const char* name;
+    std::string table;
+    std::string message; // one line of standard error, in UTF-8
+};
+
+const FailureCase failureCases[] = {
+    {"BadCellIsNamedWithoutFullStop", "2\r\n1\r\n4\r\nabc\r\n", "Error ===>  Cells[2,1] = abc\n"},
+    {"BlankCellMessageEndsInTwoSpaces", "1\r\n1\r\n\r\n", "Error ===>  Cells[1,1] = \n"},
+    {"ZeroTotalIsInvalidOperation", "2\r\n1\r\n0\r\n0\r\n", "不正な浮動小数点数演算命令.\n"},
+    {"ZeroDivide", "2\r\n2\r\n1\r\n0\r\n0\r\n-1\r\n", "0 による浮動小数点数除算.\n"},
+    {"WordForACount", "three\r\n", "入力値が数値ではありません.\n"},
+    {"TooManyColumnsForTheGrid", "200000000\r\n1\r\n", "グリッドが大きすぎます.\n"},
+    {"TooManyCells", "5000\r\n5000\r\n", "表が大きすぎます（データセルは 10000000 個まで）.\n"},
+};
+
+class ChisqReportFailure : public ChisqReport, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ChisqReportFailure, MessageOnStandardErrorAndExistingReportKept) {
+    const FailureCase& c = GetParam();
+    test::writeBytes(reportPath(), "old report\r\n");
+    const ChildResult result = runReport({table(c.table), reportPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(test::readBytes(reportPath()), "old report\r\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.txt", "table.tbl"}));
+}
+
+TEST_P(ChisqReportFailure, NoReportCreated) {
+    const FailureCase& c = GetParam();
+    const ChildResult result = runReport({table(c.table), reportPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportFailure, testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChisqReport, MissingTable) {
+    const ChildResult result = runReport({(dir / "none.tbl").string(), reportPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ファイルが見つかりません.\n");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(ChisqReport, MissingReportFolder) {
+    const ChildResult result = runReport({table(workedTable), (dir / "no" / "r.txt").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind("不正なファイル名", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.back(), '\n');
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+}
+
+TEST_F(ChisqReport, NoStandardOutputIsCode105) {
+    ChildOptions options;
+    options.closeStdout = true;
+    const ChildResult result = runReport({table(workedTable)}, options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "I/O エラー (105).\n");
+}
+
+// The denied-access tests need a user whom the file modes stop; root is not one, so as root
+// the program runs as nobody.
+class ChisqReportDenied : public ChisqReport {
+  protected:
+    void SetUp() override {
+        // Let nobody reach the folder and read the table.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    }
+
+    ChildResult runDenied(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command;
+        if (geteuid() == 0) {
+            command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       CHISQ_REPORT_PATH};
+        } else {
+            command = {CHISQ_REPORT_PATH};
+        }
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return test::runChild(command, {{utf8Locale}, "", false});
+    }
+};
+
+TEST_F(ChisqReportDenied, FolderNotWritable) {
+    const ChildResult result = runDenied({table(workedTable), reportPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ファイルへのアクセスが拒否されました.\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
+}
+
+TEST_F(ChisqReportDenied, ReadOnlyReportKept) {
+    fs::permissions(dir.path(), fs::perms::all);
+    test::writeBytes(reportPath(), "read only\r\n");
+    fs::permissions(reportPath(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ChildResult result = runDenied({table(workedTable), reportPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ファイルへのアクセスが拒否されました.\n");
+    EXPECT_EQ(test::readBytes(reportPath()), "read only\r\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.txt", "table.tbl"}));
+}
+
+TEST_F(ChisqReportDenied, UnreadableTable) {
+    const std::string path = table(workedTable);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    const ChildResult result = runDenied({path, reportPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ファイルへのアクセスが拒否されました.\n");
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+const UsageCase usageCases[] = {
+    {"NoArguments", {}},
+    {"ThreeArguments", {"a.tbl", "b.txt", "c"}},
+    {"UnknownOption", {"-x", "a.tbl"}},
+    {"OptionAsReport", {"a.tbl", "--output"}},
+    {"HelpWithOtherArguments", {"--help", "a.tbl"}},
+};
+
+class ChisqReportUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ChisqReportUsage, UsageLineOnStandardError) {
+    const ChildResult result = runReport(GetParam().arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("usage: chisq-report TABLE [REPORT]", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportUsage, testing::ValuesIn(usageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChisqReportHelp, UsageOnStandardOutput) {
+    const ChildResult result = runReport({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("usage: chisq-report TABLE [REPORT]", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+// A Shift_JIS locale made for the test: output and messages follow the locale's code page.
+class ChisqReportShiftJis : public ChisqReport {
+  protected:
+    static void SetUpTestSuite() {
+        locales_ = new test::ScratchDir;
+        test::runChild({"/usr/bin/localedef", "-c", "-f", "SHIFT_JIS", "-i", "ja_JP",
+                        ((*locales_) / "ja_JP.SJIS").string()});
+        available_ = fs::exists((*locales_) / "ja_JP.SJIS" / "LC_CTYPE");
+    }
+    static void TearDownTestSuite() { delete locales_; }
+
+    void SetUp() override {
+        if (!available_) {
+            GTEST_SKIP() << "localedef cannot make a Shift_JIS locale here";
+        }
+    }
+
+    ChildResult runInShiftJis(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{CHISQ_REPORT_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return test::runChild(command,
+                              {{"LC_ALL=ja_JP.SJIS", "LOCPATH=" + locales_->path().string()}});
+    }
+
+    static inline test::ScratchDir* locales_ = nullptr;
+    static inline bool available_ = false;
+};
+
+TEST_F(ChisqReportShiftJis, ReportInShiftJis) {
+    const ChildResult result = runInShiftJis({table(workedTable)});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.substr(0, 12), "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\r\n");
+    EXPECT_EQ(result.out.substr(12), workedReport.substr(17));
+}
+
+TEST_F(ChisqReportShiftJis, MessageInShiftJis) {
+    const ChildResult result = runInShiftJis({table("2\r\n1\r\n1\r\n\x83\x4a\r\n")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Error ===>  Cells[2,1] = \x83\x4a\n");
+}
+
+TEST_F(ChisqReport, TableFromStandardInput) {
+    ChildOptions options;
+    options.input = workedTable;
+    const ChildResult result = runReport({"-", reportPath()}, options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(test::readBytes(reportPath()), workedReport);
+}
+
+} // namespace
+} // namespace chisq
