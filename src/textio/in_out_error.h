@@ -22,6 +22,7 @@ constexpr int32_t notOpenForReading = 104;
 constexpr int32_t notOpenForWriting = 105;
 constexpr int32_t invalidNumber = 106;
 constexpr int32_t diskFullOs = 112;
+constexpr int32_t invalidName = 123;
 constexpr int32_t nameTooLong = 206;
 } // namespace io_code
 

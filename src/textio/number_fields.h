@@ -1,9 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace chisq {
+
+// The longest text a field can have before its leading spaces: a sign, 37 integer digits, a
+// point and 216 decimals.
+inline constexpr size_t maxFieldText = 256;
+inline constexpr int32_t maxFixedDecimals = 216;
+
+// A field's text without the spaces that right-align it, and how many of those spaces precede it.
+// Callers that stream the spaces need not hold a width's worth of them in memory.
+struct FieldText {
+    char text[maxFieldText];
+    size_t length;
+    size_t padding;
+};
+
+FieldText integerField(int32_t value, int32_t width);
+FieldText fixedField(long double value, int32_t width, int32_t decimals);
 
 // The integer field: decimal, right-aligned in width; a wider number is written whole.
 void appendIntegerField(std::string& out, int32_t value, int32_t width);

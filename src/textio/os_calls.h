@@ -17,6 +17,8 @@ struct OsCalls {
     int (*flock)(int fd, int operation);
     int (*fstat)(int fd, struct stat* info);
     int (*stat)(const char* path, struct stat* info);
+    int (*ftruncate)(int fd, off_t length);
+    int (*fchmod)(int fd, mode_t mode);
 };
 
 // The calls in force; the real ones unless a test has installed others.

@@ -1,0 +1,94 @@
+#include "textio/error_code.h"
+
+#include "textio/in_out_error.h"
+#include "textio/os_calls.h"
+
+#include <cerrno>
+
+namespace chisq {
+namespace {
+
+struct ErrnoCode {
+    int error;
+    int32_t code;
+};
+
+// errno value -> Windows error code whose number the user sees. Every code not named in
+// in_out_error.h gets the generic "I/O エラー (n)" message, so the number should be the one a
+// Windows user of the same failure would see.
+constexpr ErrnoCode errnoCodes[] = {
+    {ENOENT, 2},         // ERROR_FILE_NOT_FOUND (3 when the folder is missing: see below)
+    {ENOTDIR, 3},        // ERROR_PATH_NOT_FOUND: a component of the path is not a folder
+    {EMFILE, 4},         // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},         //   the same, system-wide
+    {EACCES, 5},         // ERROR_ACCESS_DENIED
+    {EPERM, 5},          //   operation not permitted
+    {EROFS, 5},          //   read-only file system
+    {EISDIR, 5},         //   a folder opened as a file
+    {EBADF, 6},          // ERROR_INVALID_HANDLE
+    {ENOMEM, 8},         // ERROR_NOT_ENOUGH_MEMORY
+    {ENODEV, 15},        // ERROR_INVALID_DRIVE
+    {EXDEV, 17},         // ERROR_NOT_SAME_DEVICE
+    {EWOULDBLOCK, 32},   // ERROR_SHARING_VIOLATION: flock found the file locked
+    {ETXTBSY, 32},       //   a running program's file
+    {ENOLCK, 33},        // ERROR_LOCK_VIOLATION: no lock could be taken
+    {ENOSYS, 50},        // ERROR_NOT_SUPPORTED
+    {EOPNOTSUPP, 50},    //   the same, for the file system
+    {EEXIST, 80},        // ERROR_FILE_EXISTS
+    {EINVAL, 87},        // ERROR_INVALID_PARAMETER
+    {EINTR, 95},         // ERROR_INTERRUPT
+    {EPIPE, 109},        // ERROR_BROKEN_PIPE
+    {ENOSPC, 112},       // ERROR_DISK_FULL
+    {EDQUOT, 112},       //   a full quota looks the same to the user
+    {ESPIPE, 131},       // ERROR_NEGATIVE_SEEK
+    {ENOTEMPTY, 145},    // ERROR_DIR_NOT_EMPTY
+    {EBUSY, 170},        // ERROR_BUSY
+    {ENAMETOOLONG, 206}, // ERROR_FILENAME_EXCED_RANGE
+    {EFBIG, 223},        // ERROR_FILE_TOO_LARGE
+    {EOVERFLOW, 223},    //   too large for the call
+    {EFAULT, 487},       // ERROR_INVALID_ADDRESS
+    {EIO, 1117},         // ERROR_IO_DEVICE
+    {EMLINK, 1142},      // ERROR_TOO_MANY_LINKS
+    {ENXIO, 1167},       // ERROR_DEVICE_NOT_CONNECTED
+    {ETIMEDOUT, 1460},   // ERROR_TIMEOUT
+    {ELOOP, 1921},       // ERROR_CANT_RESOLVE_FILENAME: too many symbolic links
+};
+
+// Anything else: ERROR_GEN_FAILURE.
+constexpr int32_t unlistedErrorCode = 31;
+
+std::string parentFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return osCalls().stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int32_t ioCodeForErrno(int error) {
+    for (const ErrnoCode& entry : errnoCodes) {
+        if (entry.error == error) {
+            return entry.code;
+        }
+    }
+    return unlistedErrorCode;
+}
+
+int32_t ioCodeForPathErrno(int error, const std::string& path) {
+    if (error == ENOENT && !isFolder(parentFolder(path))) {
+        return io_code::pathNotFound;
+    }
+    return ioCodeForErrno(error);
+}
+
+} // namespace chisq

@@ -1,0 +1,131 @@
+#include "textio/file_opening.h"
+
+#include "textio/error_code.h"
+#include "textio/in_out_error.h"
+#include "textio/os_calls.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace chisq {
+namespace {
+
+constexpr mode_t newFileMode = 0666; // narrowed by the umask
+
+OpenedFile failed(int32_t code) {
+    return OpenedFile{-1, code, false};
+}
+
+// Releases fd after a failure that happened while opening it; the first failure is the one
+// that counts.
+OpenedFile abandon(int fd, int32_t code) {
+    osCalls().close(fd);
+    return failed(code);
+}
+
+int32_t lockWithoutWaiting(int fd, int operation) {
+    return osCalls().flock(fd, operation | LOCK_NB) == 0 ? 0 : ioCodeForErrno(errno);
+}
+
+} // namespace
+
+FileKind fileKind(const struct stat& info) {
+    if (S_ISCHR(info.st_mode)) {
+        return FileKind::CharacterDevice;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return FileKind::DiskFile;
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return FileKind::Pipe;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return FileKind::Folder;
+    }
+    return FileKind::Other;
+}
+
+OpenedFile openForReading(const std::string& path) {
+    const int fd = osCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) {
+        return failed(ioCodeForPathErrno(errno, path));
+    }
+    struct stat info;
+    if (osCalls().fstat(fd, &info) != 0) {
+        return abandon(fd, ioCodeForErrno(errno));
+    }
+    const FileKind kind = fileKind(info);
+    if (kind == FileKind::Folder) {
+        return abandon(fd, io_code::accessDenied);
+    }
+    if (kind == FileKind::DiskFile) {
+        if (const int32_t code = lockWithoutWaiting(fd, LOCK_SH); code != 0) {
+            return abandon(fd, code);
+        }
+    }
+    return OpenedFile{fd, 0, kind == FileKind::CharacterDevice};
+}
+
+OpenedFile openInPlace(const std::string& path) {
+    // No O_TRUNC: a file that another text file holds must keep its bytes, so it is emptied only
+    // once the lock is ours.
+    const int fd =
+        osCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newFileMode);
+    if (fd < 0) {
+        return failed(ioCodeForPathErrno(errno, path));
+    }
+    struct stat info;
+    if (osCalls().fstat(fd, &info) != 0) {
+        return abandon(fd, ioCodeForErrno(errno));
+    }
+    switch (fileKind(info)) {
+    case FileKind::CharacterDevice:
+        return OpenedFile{fd, 0, true};
+    case FileKind::Pipe:
+        return OpenedFile{fd, 0, false};
+    case FileKind::DiskFile:
+        if (const int32_t code = lockWithoutWaiting(fd, LOCK_EX); code != 0) {
+            return abandon(fd, code);
+        }
+        if (osCalls().ftruncate(fd, 0) != 0) {
+            return abandon(fd, ioCodeForErrno(errno));
+        }
+        return OpenedFile{fd, 0, false};
+    default:
+        return abandon(fd, io_code::notOpenForWriting);
+    }
+}
+
+FileKind standardStreamKind(int fd) {
+    struct stat info;
+    if (osCalls().fstat(fd, &info) != 0) {
+        return FileKind::Other;
+    }
+    return fileKind(info);
+}
+
+int32_t writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = osCalls().write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return ioCodeForErrno(errno);
+        }
+        if (written == 0) {
+            // No progress and no reason: waiting for one could take for ever.
+            return ioCodeForErrno(EIO);
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+int32_t release(int fd) {
+    return osCalls().close(fd) == 0 ? 0 : ioCodeForErrno(errno);
+}
+
+} // namespace chisq

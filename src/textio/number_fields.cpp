@@ -1,0 +1,238 @@
+#include "textio/number_fields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace chisq {
+namespace {
+
+// Values from 10^36 on are written in exponent form.
+constexpr int32_t largestFixedExponent = 35;
+constexpr int32_t exponentDigits = 4;
+constexpr int32_t exponentFormOverhead = 8; // sign, point, E, exponent sign, four digits
+constexpr int32_t minMantissaDigits = 2;
+constexpr int32_t maxMantissaDigits = 18;
+
+// The decimal string: one carry digit and 18 digits of the value scaled to 1 <= m < 16.
+constexpr int32_t significantDigits = 18;
+constexpr int32_t digitStringLength = significantDigits + 1;
+constexpr long double digitScale = 1e17L;
+constexpr uint64_t carryThreshold = 1'000'000'000'000'000'000u;
+
+// Powers of ten as extended-precision literals, rounded once by the compiler: 10^i, 10^(32 i)
+// and 10^(512 i). Their products reach every exponent the extended format can hold.
+constexpr long double smallPowers[32] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                         1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                         1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+                                         1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+constexpr long double mediumPowers[16] = {1e0L,   1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
+                                          1e192L, 1e224L, 1e256L, 1e288L, 1e320L, 1e352L,
+                                          1e384L, 1e416L, 1e448L, 1e480L};
+constexpr long double largePowers[10] = {1e0L,    1e512L,  1e1024L, 1e1536L, 1e2048L,
+                                         1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L};
+
+struct Scaled {
+    long double mantissa; // 1 <= mantissa < 16, or the value itself below 10
+    int32_t exponent;     // decimal exponent taken out of the value
+};
+
+// Each division rounds on its own, in the order that fixes the digits of every value.
+long double divideByPowerOfTen(long double m, int32_t k) {
+    const long double factors[] = {smallPowers[k % 32], mediumPowers[(k / 32) % 16],
+                                   largePowers[k / 512]};
+    for (const long double factor : factors) {
+        if (factor != 1.0L) {
+            m /= factor;
+        }
+    }
+    return m;
+}
+
+Scaled scale(long double a) {
+    Scaled scaled{a, 0};
+    if (a < 10.0L) {
+        return scaled;
+    }
+    for (;;) {
+        const int32_t binaryExponent = std::ilogb(scaled.mantissa);
+        // floor(b * log10(2)) from below, with the constant 19728 / 65536.
+        const int32_t k = binaryExponent * 19728 / 65536;
+        if (k == 0) {
+            return scaled;
+        }
+        scaled.mantissa = divideByPowerOfTen(scaled.mantissa, k);
+        scaled.exponent += k;
+    }
+}
+
+// m * 10^17 rounded to an integer, halves to even, whatever the floating-point rounding mode.
+uint64_t roundedDigits(long double m) {
+    const long double product = m * digitScale;
+    const long double whole = std::trunc(product);
+    const long double fraction = product - whole;
+    auto digits = static_cast<uint64_t>(whole);
+    if (fraction > 0.5L || (fraction == 0.5L && digits % 2 == 1)) {
+        ++digits;
+    }
+    return digits;
+}
+
+// The digit string S, with room for the zeros appended for long fractions.
+struct DigitString {
+    char digits[digitStringLength + maxFieldText];
+    int32_t length;
+};
+
+DigitString digitString(long double m) {
+    DigitString s{};
+    uint64_t digits = roundedDigits(m);
+    s.digits[0] = '0';
+    if (digits >= carryThreshold) {
+        s.digits[0] = '1';
+        digits -= carryThreshold;
+    }
+    for (int32_t i = significantDigits; i >= 1; --i) {
+        s.digits[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    s.length = digitStringLength;
+    return s;
+}
+
+// Keeps characters 0..n: rounds half away from zero at n from character n + 1, or pads with
+// zeros when n reaches past the significant digits.
+void keepDigits(DigitString& s, int32_t n) {
+    if (n >= significantDigits) {
+        std::fill(s.digits + digitStringLength, s.digits + n + 1, '0');
+    } else if (s.digits[n + 1] >= '5') {
+        int32_t i = n;
+        while (s.digits[i] == '9') {
+            s.digits[i] = '0';
+            --i;
+        }
+        ++s.digits[i];
+    }
+    s.length = n + 1;
+}
+
+class TextBuilder {
+  public:
+    explicit TextBuilder(FieldText& field) : field_(field) { field_.length = 0; }
+    void put(char c) { field_.text[field_.length++] = c; }
+    void put(const char* text, size_t length) {
+        std::memcpy(field_.text + field_.length, text, length);
+        field_.length += length;
+    }
+
+  private:
+    FieldText& field_;
+};
+
+void padToWidth(FieldText& field, int32_t width) {
+    field.padding = width > 0 && static_cast<size_t>(width) > field.length
+                        ? static_cast<size_t>(width) - field.length
+                        : 0;
+}
+
+void writeNotANumber(FieldText& field, long double value) {
+    const char* text = std::isnan(value) ? "Nan" : std::signbit(value) ? "-Inf" : "+Inf";
+    TextBuilder(field).put(text, std::strlen(text));
+}
+
+void writeExponentForm(FieldText& field, const Scaled& scaled, bool negative, int32_t width) {
+    const auto k = static_cast<int32_t>(std::clamp<int64_t>(int64_t{width} - exponentFormOverhead,
+                                                            minMantissaDigits, maxMantissaDigits));
+    DigitString s = digitString(scaled.mantissa);
+    keepDigits(s, k);
+    const bool carried = s.digits[0] == '1';
+    const char* mantissa = carried ? s.digits : s.digits + 1;
+    int32_t exponent = scaled.exponent + (carried ? 1 : 0);
+
+    TextBuilder text(field);
+    text.put(negative ? '-' : ' ');
+    text.put(mantissa[0]);
+    text.put('.');
+    text.put(mantissa + 1, static_cast<size_t>(k - 1));
+    text.put('E');
+    text.put('+'); // only values of 10^36 and more take this form
+    char digits[exponentDigits];
+    for (int32_t i = exponentDigits - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + exponent % 10);
+        exponent /= 10;
+    }
+    text.put(digits, exponentDigits);
+}
+
+void writeFixedForm(FieldText& field, const Scaled& scaled, bool negative, int32_t decimals) {
+    const int32_t n = scaled.exponent + 1 + decimals;
+    DigitString s = digitString(scaled.mantissa);
+    keepDigits(s, n);
+    const int32_t integerStart = s.digits[0] == '1' ? 0 : 1;
+    const int32_t fractionStart = scaled.exponent + 2;
+
+    TextBuilder text(field);
+    if (negative) {
+        text.put('-');
+    }
+    text.put(s.digits + integerStart, static_cast<size_t>(fractionStart - integerStart));
+    if (decimals > 0) {
+        text.put('.');
+        text.put(s.digits + fractionStart, static_cast<size_t>(decimals));
+    }
+}
+
+void appendField(std::string& out, const FieldText& field) {
+    out.append(field.padding, ' ');
+    out.append(field.text, field.length);
+}
+
+} // namespace
+
+FieldText integerField(int32_t value, int32_t width) {
+    FieldText field;
+    char digits[10];
+    int32_t count = 0;
+    // The magnitude in 64 bits, so that the most negative value needs no special case.
+    uint64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    TextBuilder text(field);
+    if (value < 0) {
+        text.put('-');
+    }
+    while (count > 0) {
+        text.put(digits[--count]);
+    }
+    padToWidth(field, width);
+    return field;
+}
+
+FieldText fixedField(long double value, int32_t width, int32_t decimals) {
+    FieldText field;
+    if (std::isnan(value) || std::isinf(value)) {
+        writeNotANumber(field, value);
+    } else {
+        const Scaled scaled = scale(std::fabs(value));
+        const bool negative = std::signbit(value);
+        if (scaled.exponent > largestFixedExponent) {
+            writeExponentForm(field, scaled, negative, width);
+        } else {
+            writeFixedForm(field, scaled, negative, std::clamp(decimals, 0, maxFixedDecimals));
+        }
+    }
+    padToWidth(field, width);
+    return field;
+}
+
+void appendIntegerField(std::string& out, int32_t value, int32_t width) {
+    appendField(out, integerField(value, width));
+}
+
+void appendFixedField(std::string& out, long double value, int32_t width, int32_t decimals) {
+    appendField(out, fixedField(value, width, decimals));
+}
+
+} // namespace chisq

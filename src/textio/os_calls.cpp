@@ -1,0 +1,41 @@
+#include "textio/os_calls.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace chisq {
+namespace {
+
+const OsCalls realCalls = {
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    ::read,
+    ::write,
+    ::close,
+    ::rename,
+    ::unlink,
+    ::flock,
+    [](int fd, struct stat* info) { return ::fstat(fd, info); },
+    [](const char* path, struct stat* info) { return ::stat(path, info); },
+    ::ftruncate,
+    ::fchmod,
+};
+
+const OsCalls* current = &realCalls;
+
+} // namespace
+
+const OsCalls& osCalls() {
+    return *current;
+}
+
+ScopedOsCalls::ScopedOsCalls(const OsCalls& calls) : previous_(current) {
+    current = &calls;
+}
+
+ScopedOsCalls::~ScopedOsCalls() {
+    current = previous_;
+}
+
+} // namespace chisq

@@ -1,0 +1,492 @@
+#include "textio/text_file.h"
+
+#include "textio/error_code.h"
+#include "textio/failure_code.h"
+#include "textio/file_opening.h"
+#include "textio/in_out_error.h"
+#include "textio/integer_syntax.h"
+#include "textio/number_fields.h"
+#include "textio/os_calls.h"
+#include "textio/replacement.h"
+#include "textio/text_device.h"
+#include "textio/utf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace chisq {
+namespace {
+
+constexpr size_t bufferSize = 128;
+constexpr size_t maxNameLength = 259;
+constexpr size_t maxTokenLength = 32;
+constexpr char endOfDataByte = 0x1A; // Ctrl-Z
+constexpr unsigned char lastBlankByte = 0x20;
+constexpr int standardInput = STDIN_FILENO;
+constexpr int standardOutput = STDOUT_FILENO;
+constexpr int noByte = -1;
+
+enum class Mode { Closed, Reading, Writing };
+
+bool isTextStream(FileKind kind) {
+    return kind == FileKind::CharacterDevice || kind == FileKind::DiskFile ||
+           kind == FileKind::Pipe;
+}
+
+// 0 for a name the file services can take, otherwise the code its open fails with.
+int32_t nameFailure(std::u16string_view name) {
+    if (name.size() > maxNameLength) {
+        return io_code::nameTooLong;
+    }
+    // The C calls would cut the name at a NUL and open another file than the one named.
+    if (name.find(u'\0') != std::u16string_view::npos) {
+        return io_code::invalidName;
+    }
+    return 0;
+}
+
+} // namespace
+
+struct TextFile::State {
+    State(const CodePage& page, LineEnd end) : codePage(page), lineEnd(end) {}
+
+    const CodePage& codePage;
+    const LineEnd lineEnd;
+    TextDevice* device = nullptr;
+
+    Mode mode = Mode::Closed;
+    std::u16string name;
+    int fd = -1;
+    bool releaseOnClose = false;
+    bool characterDevice = false;
+    Replacement replacement;  // a write to a new file that replaces the target at close
+    int32_t writeFailure = 0; // the last failed hand-over, which spoils a replacement
+
+    bool inputAbsent = false; // the empty name without a standard input: every read fails
+    bool endOfData = false;
+
+    char buffer[bufferSize];
+    size_t position = 0; // next byte to write or read
+    size_t count = 0;    // valid bytes when reading
+
+    std::string bytes; // encoded text or a line's bytes, kept to spare an allocation per line
+
+    void fail(int32_t code) const { recordFailure(code, name); }
+    bool replacing() const { return !replacement.newPath.empty(); }
+
+    void startReading(int descriptor, bool release) {
+        mode = Mode::Reading;
+        fd = descriptor;
+        releaseOnClose = release;
+        endOfData = false;
+        position = count = 0;
+    }
+
+    void startWriting(int descriptor, bool release, bool isCharacterDevice) {
+        mode = Mode::Writing;
+        fd = descriptor;
+        releaseOnClose = release;
+        characterDevice = isCharacterDevice;
+        writeFailure = 0;
+        position = 0;
+    }
+
+    void becomeClosed() {
+        mode = Mode::Closed;
+        fd = -1;
+        inputAbsent = false;
+        position = count = 0;
+    }
+
+    // Writing -----------------------------------------------------------------------------
+
+    // The buffer is emptied before the bytes leave, so that a failed hand-over loses them
+    // and a device that throws leaves the file usable.
+    void handOver() {
+        if (position == 0) {
+            return;
+        }
+        const size_t size = position;
+        position = 0;
+        if (device != nullptr) {
+            device->write(std::string_view(buffer, size));
+            return;
+        }
+        if (const int32_t code = writeAll(fd, buffer, size); code != 0) {
+            writeFailure = code;
+            fail(code);
+        }
+    }
+
+    void put(const char* data, size_t size) {
+        while (size > 0) {
+            const size_t chunk = std::min(size, bufferSize - position);
+            std::memcpy(buffer + position, data, chunk);
+            position += chunk;
+            data += chunk;
+            size -= chunk;
+            if (position == bufferSize) {
+                handOver();
+            }
+        }
+    }
+
+    void putSpaces(size_t size) {
+        while (size > 0) {
+            const size_t chunk = std::min(size, bufferSize - position);
+            std::memset(buffer + position, ' ', chunk);
+            position += chunk;
+            size -= chunk;
+            if (position == bufferSize) {
+                handOver();
+            }
+        }
+    }
+
+    void putField(const FieldText& field) {
+        putSpaces(field.padding);
+        put(field.text, field.length);
+    }
+
+    bool checkWriting() const {
+        if (mode != Mode::Writing) {
+            fail(io_code::notOpenForWriting);
+            return false;
+        }
+        return true;
+    }
+
+    // Reading -----------------------------------------------------------------------------
+
+    // Loads the next block; false at the end of the data (or a failed read).
+    bool fill() {
+        position = count = 0;
+        if (endOfData) {
+            return false;
+        }
+        if (inputAbsent) {
+            fail(io_code::invalidHandle);
+            return false;
+        }
+        ssize_t got;
+        do {
+            got = osCalls().read(fd, buffer, bufferSize);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            // A pipe whose writer has gone just has no more data.
+            if (errno == EPIPE) {
+                endOfData = true;
+            } else {
+                fail(ioCodeForErrno(errno));
+            }
+            return false;
+        }
+        const auto* stop = static_cast<const char*>(std::memchr(buffer, endOfDataByte, got));
+        count = stop != nullptr ? static_cast<size_t>(stop - buffer) : static_cast<size_t>(got);
+        endOfData = got == 0 || stop != nullptr;
+        return count > 0;
+    }
+
+    bool hasByte() { return position < count || fill(); }
+
+    int peek() { return hasByte() ? static_cast<unsigned char>(buffer[position]) : noByte; }
+
+    bool checkReading() const {
+        if (mode != Mode::Reading) {
+            fail(io_code::notOpenForReading);
+            return false;
+        }
+        return true;
+    }
+
+    // Opening and closing -----------------------------------------------------------------
+
+    void openNamedForWriting(const std::string& path, WriteMode writeMode) {
+        struct stat info;
+        const bool exists = osCalls().stat(path.c_str(), &info) == 0;
+        if (!exists && errno != ENOENT) {
+            fail(ioCodeForPathErrno(errno, path));
+            return;
+        }
+        const FileKind kind = exists ? fileKind(info) : FileKind::DiskFile;
+        if (kind == FileKind::Other) {
+            fail(io_code::notOpenForWriting);
+            return;
+        }
+        if (writeMode == WriteMode::ReplaceWhenComplete && kind == FileKind::DiskFile) {
+            if (const int32_t code = beginReplacement(path, exists, replacement); code != 0) {
+                fail(code);
+                return;
+            }
+            startWriting(replacement.newFd, true, false);
+            return;
+        }
+        const OpenedFile opened = openInPlace(path);
+        if (opened.code != 0) {
+            fail(opened.code);
+            return;
+        }
+        startWriting(opened.fd, true, opened.characterDevice);
+    }
+
+    void closeWriting() {
+        if (device != nullptr) {
+            handOver();
+            becomeClosed();
+            device->close();
+            return;
+        }
+        handOver();
+        if (replacing()) {
+            commitOrAbandon();
+        } else if (releaseOnClose) {
+            if (const int32_t code = release(fd); code != 0) {
+                fail(code);
+            }
+        }
+        becomeClosed();
+    }
+
+    // A replacement that lost bytes on the way must not take the target's place.
+    void commitOrAbandon() {
+        if (writeFailure != 0) {
+            abandonReplacement(replacement);
+            fail(writeFailure);
+            return;
+        }
+        if (const int32_t code = commitReplacement(replacement); code != 0) {
+            fail(code);
+        }
+    }
+
+    void closeReading() {
+        if (releaseOnClose) {
+            if (const int32_t code = release(fd); code != 0) {
+                fail(code);
+            }
+        }
+        becomeClosed();
+    }
+
+    // What the destructor does with a file still open: nothing more is written, a replacement
+    // is dropped, descriptors are released, and no failure is recorded for a later check to find.
+    // A bound device belongs to its owner, who ends its job.
+    void dropOpenFile() {
+        if (mode == Mode::Closed || device != nullptr) {
+            return;
+        }
+        if (replacing()) {
+            abandonReplacement(replacement);
+        } else if (releaseOnClose) {
+            osCalls().close(fd);
+        }
+        becomeClosed();
+    }
+};
+
+TextFile::TextFile(const CodePage& codePage, LineEnd lineEnd)
+    : state_(new State(codePage, lineEnd)) {}
+
+TextFile::~TextFile() {
+    state_->dropOpenFile();
+    delete state_;
+}
+
+void TextFile::bind(TextDevice& device) {
+    state_->device = &device;
+}
+
+void TextFile::openWrite(std::u16string_view name, WriteMode mode) {
+    State& s = *state_;
+    if (s.mode != Mode::Closed) {
+        close();
+    }
+    s.name.assign(name);
+    if (s.device != nullptr) {
+        s.device->open();
+        s.startWriting(-1, false, true);
+        return;
+    }
+    if (name.empty()) {
+        const FileKind kind = standardStreamKind(standardOutput);
+        if (!isTextStream(kind)) {
+            s.fail(io_code::notOpenForWriting);
+            return;
+        }
+        s.startWriting(standardOutput, false, kind == FileKind::CharacterDevice);
+        return;
+    }
+    if (const int32_t code = nameFailure(name); code != 0) {
+        s.fail(code);
+        return;
+    }
+    s.openNamedForWriting(utf16ToUtf8(name), mode);
+}
+
+void TextFile::openRead(std::u16string_view name) {
+    State& s = *state_;
+    if (s.mode != Mode::Closed) {
+        close();
+    }
+    s.name.assign(name);
+    if (name.empty()) {
+        s.startReading(standardInput, false);
+        s.inputAbsent = !isTextStream(standardStreamKind(standardInput));
+        return;
+    }
+    if (const int32_t code = nameFailure(name); code != 0) {
+        s.fail(code);
+        return;
+    }
+    const OpenedFile opened = openForReading(utf16ToUtf8(name));
+    if (opened.code != 0) {
+        s.fail(opened.code);
+        return;
+    }
+    s.startReading(opened.fd, true);
+}
+
+void TextFile::writeInteger(int32_t value, int32_t width) {
+    if (state_->checkWriting()) {
+        state_->putField(integerField(value, width));
+    }
+}
+
+void TextFile::writeFixed(long double value, int32_t width, int32_t decimals) {
+    if (state_->checkWriting()) {
+        state_->putField(fixedField(value, width, decimals));
+    }
+}
+
+void TextFile::writeText(std::u16string_view text) {
+    State& s = *state_;
+    if (!s.checkWriting()) {
+        return;
+    }
+    s.bytes.clear();
+    s.codePage.encode(text, s.bytes);
+    s.put(s.bytes.data(), s.bytes.size());
+}
+
+void TextFile::endLine() {
+    State& s = *state_;
+    if (!s.checkWriting()) {
+        return;
+    }
+    if (s.lineEnd == LineEnd::CrLf) {
+        s.put("\r\n", 2);
+    } else {
+        s.put("\n", 1);
+    }
+    flush();
+}
+
+void TextFile::flush() {
+    State& s = *state_;
+    if (s.mode == Mode::Closed) {
+        s.fail(io_code::notOpen);
+        return;
+    }
+    if (s.mode == Mode::Writing && s.characterDevice) {
+        s.handOver();
+    }
+}
+
+int32_t TextFile::readInteger() {
+    State& s = *state_;
+    if (!s.checkReading()) {
+        return 0;
+    }
+    int c = s.peek();
+    while (c != noByte && c <= lastBlankByte) {
+        ++s.position;
+        c = s.peek();
+    }
+    if (c == noByte) {
+        return 0;
+    }
+    char token[maxTokenLength];
+    size_t length = 0;
+    while (length < maxTokenLength && (c = s.peek()) != noByte && c > lastBlankByte) {
+        token[length++] = static_cast<char>(c);
+        ++s.position;
+    }
+    // Bytes need no conversion first: only ASCII can make a number, and no byte of another
+    // character of the code page can pass for one.
+    const std::optional<int32_t> value = parseInteger(std::string_view(token, length));
+    if (!value) {
+        s.fail(io_code::invalidNumber);
+        return 0;
+    }
+    return *value;
+}
+
+std::u16string TextFile::readLine() {
+    std::u16string line;
+    readLine(line);
+    return line;
+}
+
+void TextFile::readLine(std::u16string& out) {
+    State& s = *state_;
+    out.clear();
+    if (!s.checkReading()) {
+        return;
+    }
+    s.bytes.clear();
+    while (s.hasByte()) {
+        const char* start = s.buffer + s.position;
+        const char* end = s.buffer + s.count;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', end - start));
+        const char* stop = lineFeed != nullptr ? lineFeed : end;
+        // Every CR inside a line is dropped, the one before its LF included.
+        std::copy_if(start, stop, std::back_inserter(s.bytes), [](char c) { return c != '\r'; });
+        s.position = static_cast<size_t>(stop - s.buffer);
+        if (lineFeed != nullptr) {
+            break;
+        }
+    }
+    s.codePage.decode(s.bytes, out);
+}
+
+void TextFile::skipLine() {
+    State& s = *state_;
+    if (!s.checkReading()) {
+        return;
+    }
+    while (s.hasByte()) {
+        const char* start = s.buffer + s.position;
+        const auto* lineFeed =
+            static_cast<const char*>(std::memchr(start, '\n', s.count - s.position));
+        if (lineFeed != nullptr) {
+            s.position = static_cast<size_t>(lineFeed - s.buffer) + 1;
+            return;
+        }
+        s.position = s.count;
+    }
+}
+
+void TextFile::close() {
+    State& s = *state_;
+    switch (s.mode) {
+    case Mode::Closed:
+        s.fail(io_code::notOpen);
+        return;
+    case Mode::Reading:
+        s.closeReading();
+        return;
+    case Mode::Writing:
+        s.closeWriting();
+        return;
+    }
+}
+
+bool TextFile::isOpen() const {
+    return state_->mode != Mode::Closed;
+}
+
+} // namespace chisq
