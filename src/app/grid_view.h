@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/grid_model.h"
+
+#include <QTableView>
+#include <cstdint>
+
+namespace chisq {
+
+// StringGrid1: the table's grid on the screen. It owns the grid and keeps the view's current
+// cell and the grid's current cell the same both ways, so the row and column commands always
+// work on the cell the user sees selected.
+class GridView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit GridView(QWidget* parent);
+
+    Grid& grid() { return model_->grid(); }
+    const Grid& grid() const { return model_->grid(); }
+    const GridModel& gridModel() const { return *model_; }
+
+    // The width every column is given: that of "行カテゴリー XXX" in the grid's font.
+    int32_t labelColumnWidth() const { return labelColumnWidth_; }
+    void setLabelColumnWidth(int32_t width) { labelColumnWidth_ = width; }
+
+    void setRangeSelect(bool on);
+    void setEditing(bool on);
+    // Typing goes straight into the current cell: a key opens its editor.
+    void setEditorMode(bool on);
+
+  protected:
+    // Tab moves the focus to the next control, also from inside an open editor.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  private:
+    void followGridLayout();
+    void followColumnWidths();
+    void followColumnWidth(int32_t gridColumn);
+    void followCurrentCell();
+    void moveGridCurrentTo(const QModelIndex& current);
+    void resizeSectionQuietly(int section, int width);
+
+    GridModel* model_;
+    int32_t labelColumnWidth_ = 0;
+};
+
+} // namespace chisq

@@ -1,0 +1,21 @@
+#include "app/handler_guard.h"
+
+#include "app/message_boxes.h"
+#include "textio/exception.h"
+#include "textio/utf.h"
+
+#include <exception>
+
+namespace chisq {
+
+void runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Exception& error) {
+        showExceptionMessage(error);
+    } catch (const std::exception& error) {
+        showExceptionMessage(Exception(utf8ToUtf16(error.what())));
+    }
+}
+
+} // namespace chisq

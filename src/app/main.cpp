@@ -1,0 +1,15 @@
+#include "app/font_faces.h"
+#include "app/t_form1.h"
+
+#include <QApplication>
+#include <clocale>
+
+int main(int argc, char** argv) {
+    // Files are written in the code page of the user's locale.
+    std::setlocale(LC_ALL, "");
+    QApplication application(argc, argv);
+    chisq::registerFontSubstitutes();
+    chisq::TForm1 form;
+    form.show();
+    return application.exec();
+}
