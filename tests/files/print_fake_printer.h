@@ -1,0 +1,132 @@
+#pragma once
+
+// A printing service in memory: every job's fonts, texts with their page and position, and how
+// the job finished. Text metrics are those of a fixed-pitch font, so expected positions can be
+// worked out by hand.
+
+#include "files/print_job.h"
+#include "files/printer_backend.h"
+#include "files/printer_errors.h"
+#include "textio/utf.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace chisq::test {
+
+struct FakeMetrics {
+    int32_t charWidth = 10;
+    int32_t textHeight = 20;
+    int32_t charHeight = 23; // differs from textHeight so that tests see which one was used
+    int32_t pageWidth = 1000;
+    int32_t pageHeight = 10000;
+};
+
+struct DrawnText {
+    int32_t page = 1;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::u16string text;
+    bool operator==(const DrawnText&) const = default;
+};
+
+inline void PrintTo(const DrawnText& drawn, std::ostream* out) {
+    *out << "page " << drawn.page << " (" << drawn.x << ", " << drawn.y << ") \""
+         << utf16ToUtf8(drawn.text) << "\"";
+}
+
+struct FontChange {
+    std::u16string name;
+    int32_t points = 0;
+    size_t textsBefore = 0; // how many texts were drawn before the change
+    bool operator==(const FontChange&) const = default;
+};
+
+inline void PrintTo(const FontChange& font, std::ostream* out) {
+    *out << utf16ToUtf8(font.name) << " " << font.points << "pt after " << font.textsBefore
+         << " texts";
+}
+
+struct JobRecord {
+    enum class State { Open, Ended, Aborted };
+
+    std::u16string printer;
+    std::u16string documentName;
+    std::vector<FontChange> fonts;
+    std::vector<DrawnText> texts;
+    int32_t pages = 1;
+    State state = State::Open;
+};
+
+class FakeJob : public PrintJob {
+  public:
+    FakeJob(std::shared_ptr<JobRecord> record, const FakeMetrics& metrics,
+            std::optional<size_t> failAtText)
+        : record_(std::move(record)), metrics_(metrics), failAtText_(failAtText) {}
+
+    void setFont(std::u16string_view name, int32_t points) override {
+        record_->fonts.push_back({std::u16string(name), points, record_->texts.size()});
+    }
+    TextExtent measure(std::u16string_view text) const override {
+        int32_t characters = 0;
+        for (char16_t unit : text) {
+            characters += unit < 0xDC00 || unit > 0xDFFF; // a surrogate pair is one character
+        }
+        return {characters * metrics_.charWidth, metrics_.textHeight};
+    }
+    int32_t charHeight() const override { return metrics_.charHeight; }
+    int32_t pageWidth() const override { return metrics_.pageWidth; }
+    int32_t pageHeight() const override { return metrics_.pageHeight; }
+    void drawText(int32_t x, int32_t y, std::u16string_view text) override {
+        if (failAtText_ == record_->texts.size()) {
+            throw Exception(u"描画できません");
+        }
+        record_->texts.push_back({record_->pages, x, y, std::u16string(text)});
+    }
+    void newPage() override { ++record_->pages; }
+    void end() override { record_->state = JobRecord::State::Ended; }
+    void abort() noexcept override { record_->state = JobRecord::State::Aborted; }
+
+  private:
+    std::shared_ptr<JobRecord> record_;
+    FakeMetrics metrics_;
+    std::optional<size_t> failAtText_;
+};
+
+class FakePrinterBackend : public PrinterBackend {
+  public:
+    std::optional<std::u16string> defaultName = u"Fake Printer";
+    std::optional<EOSError> queryError;
+    bool drawable = true;
+    std::optional<size_t> failAtText; // the next job's drawText throws at this text
+    FakeMetrics metrics;
+
+    int32_t queries = 0;
+    std::vector<std::shared_ptr<JobRecord>> jobs;
+
+    std::optional<std::u16string> defaultPrinter() override {
+        ++queries;
+        if (queryError) {
+            throw *queryError;
+        }
+        return defaultName;
+    }
+
+    std::unique_ptr<PrintJob> startJob(const std::u16string& printer,
+                                       std::u16string_view documentName) override {
+        if (!drawable) {
+            return nullptr;
+        }
+        auto record = std::make_shared<JobRecord>();
+        record->printer = printer;
+        record->documentName = documentName;
+        jobs.push_back(record);
+        return std::make_unique<FakeJob>(record, metrics, std::exchange(failAtText, {}));
+    }
+};
+
+} // namespace chisq::test

@@ -1,0 +1,214 @@
+#include "files/print_fake_printer.h"
+#include "files/print_listing.h"
+#include "files/printer.h"
+#include "support/table_grid.h"
+#include "table/count_rule.h"
+
+#include <gtest/gtest.h>
+
+namespace chisq::test {
+namespace {
+
+// Metrics: characters 10 wide, a text line 22 high, an empty line 23. The heading takes the
+// lines at y = 0 and 23 (empty) and 46 ("Data ="); row r's empty line then starts at
+// 68 + 45 (r - 1) and its counts at 91 + 45 (r - 1).
+class PrintListingTest : public ::testing::Test {
+  protected:
+    PrintListingTest() {
+        auto backend = std::make_unique<FakePrinterBackend>();
+        backend_ = backend.get();
+        printer_ = std::make_unique<Printer>(std::move(backend));
+    }
+
+    const JobRecord& job(size_t index = 0) const { return *backend_->jobs.at(index); }
+
+    // The message of the EConvertError that printing raises; empty when it prints.
+    std::u16string convertErrorOf(const Grid& grid) {
+        try {
+            printListing(grid, *printer_);
+        } catch (const EConvertError& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+    static DrawnText heading() { return {1, 0, 46, u"Data ="}; }
+
+    FakePrinterBackend* backend_;
+    std::unique_ptr<Printer> printer_;
+};
+
+TEST_F(PrintListingTest, TwoRowsOfThreeCountsGiveTwentyOneCharacterLines) {
+    printListing(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), *printer_);
+    ASSERT_EQ(backend_->jobs.size(), 1u);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{heading(),
+                                                   {1, 0, 91, u"     10"},
+                                                   {1, 70, 91, u"     20"},
+                                                   {1, 140, 91, u"     30"},
+                                                   {1, 0, 136, u"    400"},
+                                                   {1, 70, 136, u"      5"},
+                                                   {1, 140, 136, u"      6"}}));
+    EXPECT_EQ(job().fonts, (std::vector<FontChange>{{u"ＭＳ 明朝", 16, 0}}));
+    EXPECT_EQ(job().documentName, u"");
+    EXPECT_EQ(job().printer, u"Fake Printer");
+    EXPECT_EQ(job().pages, 1);
+    EXPECT_EQ(job().state, JobRecord::State::Ended);
+    EXPECT_FALSE(printer_->printing());
+}
+
+TEST_F(PrintListingTest, NoDataRowsPrintsTheHeadingOnly) {
+    Grid grid;
+    grid.setColCount(3);
+    grid.setRowCount(1);
+    printListing(grid, *printer_);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{heading()}));
+    EXPECT_EQ(job().state, JobRecord::State::Ended);
+}
+
+// A page so short that every line end starts a new page: the pages count the lines.
+TEST_F(PrintListingTest, NoDataColumnsPrintsTwoEmptyLinesPerRow) {
+    backend_->metrics.pageHeight = 0;
+    printListing(gridWithRows({{}, {}, {}}), *printer_);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{{3, 0, 0, u"Data ="}}));
+    EXPECT_EQ(job().pages, 1 + 3 + 3 * 2);
+}
+
+struct PrintedValue {
+    std::u16string cell;
+    std::u16string field;
+};
+
+class PrintedValueTest : public PrintListingTest,
+                         public ::testing::WithParamInterface<PrintedValue> {};
+
+TEST_P(PrintedValueTest, PrintsTheCountNotTheCellText) {
+    printListing(gridWithRows({{GetParam().cell}}), *printer_);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{heading(), {1, 0, 91, GetParam().field}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PrintedValueTest,
+                         ::testing::Values(PrintedValue{u" 12", u"     12"},
+                                           PrintedValue{u"$1F", u"     31"},
+                                           PrintedValue{u"-0", u"      0"},
+                                           PrintedValue{u"+007", u"      7"},
+                                           PrintedValue{u"-1234567", u"-1234567"},
+                                           PrintedValue{u"$FFFFFFFF", u"     -1"}));
+
+TEST_F(PrintListingTest, WidestCountsTouchTheirNeighbours) {
+    printListing(gridWithRows({{u"-2147483648", u"-2147483648", u"5"}}), *printer_);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{heading(),
+                                                   {1, 0, 91, u"-2147483648"},
+                                                   {1, 110, 91, u"-2147483648"},
+                                                   {1, 220, 91, u"      5"}}));
+}
+
+TEST_F(PrintListingTest, FieldIsSplitAtTheRightEdgeAndTheRowSeparatorFollowsTheLastPiece) {
+    backend_->metrics.pageWidth = 100;
+    printListing(gridWithRows({{u"1", u"2"}, {u"3", u"4"}}), *printer_);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{heading(),
+                                                   {1, 0, 91, u"      1"},
+                                                   {1, 70, 91, u"   "},
+                                                   {1, 0, 113, u"   2"},
+                                                   {1, 0, 158, u"      3"},
+                                                   {1, 70, 158, u"   "},
+                                                   {1, 0, 180, u"   4"}}));
+}
+
+// Page 200 high: after a text line the page breaks once y > 200 - 2 * 22.
+TEST_F(PrintListingTest, LongListingContinuesAtTheTopOfTheNextPage) {
+    backend_->metrics.pageHeight = 200;
+    printListing(gridWithRows({{u"1"}, {u"2"}, {u"3"}, {u"4"}, {u"5"}}), *printer_);
+    EXPECT_EQ(job().texts, (std::vector<DrawnText>{heading(),
+                                                   {1, 0, 91, u"      1"},
+                                                   {1, 0, 136, u"      2"},
+                                                   {2, 0, 23, u"      3"},
+                                                   {2, 0, 68, u"      4"},
+                                                   {2, 0, 113, u"      5"}}));
+    EXPECT_EQ(job().pages, 2);
+}
+
+TEST_F(PrintListingTest, TwoPrintsAreTwoJobsWithTheSameContent) {
+    const Grid grid = gridWithRows({{u"1", u"2"}, {u"3", u"4"}});
+    printListing(grid, *printer_);
+    printListing(grid, *printer_);
+    ASSERT_EQ(backend_->jobs.size(), 2u);
+    EXPECT_EQ(job(0).texts, job(1).texts);
+    EXPECT_EQ(job(0).texts.size(), 5u);
+    EXPECT_EQ(job(0).state, JobRecord::State::Ended);
+    EXPECT_EQ(job(1).state, JobRecord::State::Ended);
+}
+
+struct BadTable {
+    Rows rows;
+    std::u16string message;
+};
+
+class BadCellTest : public PrintListingTest, public ::testing::WithParamInterface<BadTable> {};
+
+TEST_P(BadCellTest, FirstBadCellRaisesItsErrorBeforeAnyJobAndTheNextPrintWorks) {
+    Grid grid = gridWithRows(GetParam().rows);
+    EXPECT_EQ(convertErrorOf(grid), GetParam().message);
+    EXPECT_TRUE(backend_->jobs.empty());
+    EXPECT_FALSE(printer_->printing());
+
+    for (int32_t r = 1; r < grid.rowCount(); ++r) {
+        for (int32_t c = 1; c < grid.colCount(); ++c) {
+            grid.setCell(c, r, u"1");
+        }
+    }
+    printListing(grid, *printer_);
+    ASSERT_EQ(backend_->jobs.size(), 1u);
+    EXPECT_EQ(job().state, JobRecord::State::Ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BadCellTest,
+    ::testing::Values(BadTable{{{u""}}, u"'''' は整数ではありません"},
+                      BadTable{{{u"1", u" "}}, u"'' '' は整数ではありません"},
+                      BadTable{{{u"1", u"2"}, {u"3", u"4"}, {u"5", u"abc"}},
+                               u"''abc'' は整数ではありません"},
+                      BadTable{{{u"1", u"x"}, {u"y", u"2"}}, u"''x'' は整数ではありません"},
+                      BadTable{{{u"1", u"2"}, {u"y", u"x"}}, u"''y'' は整数ではありません"}));
+
+TEST_F(PrintListingTest, FailureWhileDrawingDiscardsTheJobAndTheNextPrintWorks) {
+    backend_->failAtText = 2;
+    const Grid grid = gridWithRows({{u"1", u"2", u"3"}});
+    EXPECT_THROW(printListing(grid, *printer_), Exception);
+    ASSERT_EQ(backend_->jobs.size(), 1u);
+    EXPECT_EQ(job(0).state, JobRecord::State::Aborted);
+    EXPECT_FALSE(printer_->printing());
+
+    printListing(grid, *printer_);
+    ASSERT_EQ(backend_->jobs.size(), 2u);
+    EXPECT_EQ(job(1).state, JobRecord::State::Ended);
+    EXPECT_EQ(job(1).texts.size(), 4u);
+}
+
+TEST_F(PrintListingTest, PrintWhileAJobIsOpenIsRefusedAndLeavesThatJobAlone) {
+    printer_->beginDoc(u"");
+    try {
+        printListing(gridWithRows({{u"1"}}), *printer_);
+        FAIL() << "a second job started";
+    } catch (const EPrinter& error) {
+        EXPECT_EQ(error.reason(), EPrinter::Reason::AlreadyPrinting);
+    }
+    ASSERT_EQ(backend_->jobs.size(), 1u);
+    EXPECT_EQ(job().state, JobRecord::State::Open);
+    EXPECT_TRUE(job().texts.empty());
+    EXPECT_TRUE(printer_->printing());
+}
+
+TEST_F(PrintListingTest, NoDefaultPrinterStartsNoJob) {
+    backend_->defaultName.reset();
+    try {
+        printListing(gridWithRows({{u"1"}}), *printer_);
+        FAIL() << "a job started without a printer";
+    } catch (const EPrinter& error) {
+        EXPECT_EQ(error.message(), u"デフォルト プリンタが存在しません");
+    }
+    EXPECT_TRUE(backend_->jobs.empty());
+    EXPECT_FALSE(printer_->printing());
+}
+
+} // namespace
+} // namespace chisq::test
