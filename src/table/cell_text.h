@@ -8,7 +8,7 @@ namespace chisq {
 // One cell's text in 16 bytes: up to seven UTF-16 units inline, a longer text on the heap.
 // Most cells hold short counts, so a table of millions of cells needs no allocation per cell.
 class CellText {
-public:
+  public:
     CellText() noexcept;
     explicit CellText(std::u16string_view text);
     CellText(const CellText& other);
@@ -18,18 +18,27 @@ public:
     ~CellText();
 
     std::u16string_view view() const noexcept;
+    // The text may be a view of this cell's own text.
     void assign(std::u16string_view text);
 
-private:
+  private:
     static constexpr size_t inlineCapacity = 7;
-    union {
-        char16_t inline_[inlineCapacity];
-        struct {
-            char16_t* data;
-            uint32_t size;
-        } heap_;
-    };
+    static constexpr uint16_t heapTag = 0xFFFF;
+
+    bool onHeap() const noexcept { return tag_ == heapTag; }
+    char16_t* heapData() const noexcept;
+    size_t heapSize() const noexcept;
+    void storeHeap(char16_t* data, size_t size) noexcept;
+    void storeInline(const char16_t* units, size_t size) noexcept;
+    void release() noexcept;
+    void takeFrom(CellText& other) noexcept;
+
+    // Inline: the units themselves. On the heap: the pointer in units 0-3 and the length, 48 bits,
+    // in units 4-6. Keeping the tag in the last two bytes is what makes the whole fit in 16.
+    alignas(char16_t*) char16_t units_[inlineCapacity];
     uint16_t tag_; // inline length, or heapTag
 };
+
+static_assert(sizeof(CellText) == 16);
 
 } // namespace chisq

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "textio/exception.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "textio/exception.h"
 
 namespace chisq {
 
 // A cell text that is not a count.
 class EConvertError : public Exception {
-public:
+  public:
     explicit EConvertError(std::u16string_view text); // "''<text>'' は整数ではありません"
 };
 

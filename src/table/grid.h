@@ -1,20 +1,22 @@
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-#include <vector>
-
 #include "table/cell_text.h"
 #include "textio/exception.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace chisq {
 
 class GridObserver;
 
-// The grid refused a size.
+// The grid refused a size ("グリッドが大きすぎます"), or a write outside its counts.
 class EInvalidGridOperation : public Exception {
-public:
+  public:
     EInvalidGridOperation();
+    explicit EInvalidGridOperation(std::u16string message);
 };
 
 struct CellPos {
@@ -28,7 +30,7 @@ struct CellPos {
 // back when the count grows again; cells never written read as empty. Storage grows with what
 // was written, not with the counts, and changing a count copies no cell.
 class Grid {
-public:
+  public:
     static constexpr int32_t defaultColWidth = 64;
     static constexpr int32_t defaultRowHeight = 24;
     static constexpr int32_t maxColCount = 134'217'725;
@@ -45,28 +47,36 @@ public:
     // A value below 1 is taken as 1; a count not above the fixed lines drops fixed lines and
     // moves the current cell to (FixedCols, FixedRows); a current cell beyond the new count moves
     // to the last column (row). A column count above maxColCount raises EInvalidGridOperation
-    // and changes nothing.
+    // and changes nothing. Columns that a count adds are defaultColWidth wide.
     void setColCount(int32_t count);
     void setRowCount(int32_t count);
 
+    // Outside the counts every cell reads as empty (a hidden text shows again only when a count
+    // brings its cell back). Writing outside the counts raises EInvalidGridOperation.
     std::u16string_view cell(int32_t col, int32_t row) const;
     void setCell(int32_t col, int32_t row, std::u16string_view text);
 
     int32_t colWidth(int32_t col) const;
-    void setColWidth(int32_t col, int32_t width);
+    void setColWidth(int32_t col, int32_t width); // EInvalidGridOperation outside ColCount
 
     CellPos current() const { return current_; }
-    void setCurrent(CellPos pos); // must lie within the counts and outside the fixed lines
+    // A position outside the counts or inside the fixed lines is ignored, as the grid ignores a
+    // click on a fixed cell.
+    void setCurrent(CellPos pos);
 
-    // Brackets a bulk change: observers get one cellsReset() at the end instead of a
-    // cellChanged() per cell.
+    // Brackets a bulk change (GridBulkUpdate does it for a scope). Inside, observers hear
+    // nothing; the outermost end sends one cellsReset().
     void beginBulkUpdate();
     void endBulkUpdate();
 
     void setObserver(GridObserver* observer) { observer_ = observer; }
 
-private:
-    void dropFixedLines(int32_t newFixedCols, int32_t newFixedRows);
+  private:
+    void changeCount(int32_t& lineCount, int32_t& fixedLines, int32_t CellPos::*axis,
+                     int32_t count);
+    void checkInside(int32_t col, int32_t row) const;
+    CellText& slot(int32_t col, int32_t row);
+    bool notifying() const { return observer_ != nullptr && bulkDepth_ == 0; }
 
     int32_t colCount_ = 5;
     int32_t rowCount_ = 5;

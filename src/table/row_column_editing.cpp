@@ -1,0 +1,115 @@
+#include "table/row_column_editing.h"
+
+#include "table/grid.h"
+#include "table/grid_axis.h"
+#include "table/grid_bulk_update.h"
+#include "table/labels.h"
+
+#include <limits>
+
+namespace chisq {
+namespace {
+
+// One more line at the end; returns the new count. A row count already at the largest integer
+// cannot grow: the grid refuses it as it refuses too many columns, instead of wrapping round to a
+// count below 1 and losing the table.
+int32_t growByOne(GridAxis axis) {
+    if (axis.lineCount() == std::numeric_limits<int32_t>::max()) {
+        throw EInvalidGridOperation();
+    }
+    axis.setLineCount(axis.lineCount() + 1);
+    return axis.lineCount();
+}
+
+void writeLabel(GridAxis axis, int32_t line) {
+    axis.setCell(line, 0, axis.label(line));
+}
+
+void relabelAll(GridAxis axis) {
+    for (int32_t line = 1; line < axis.lineCount(); ++line) {
+        writeLabel(axis, line);
+    }
+}
+
+void blankLine(GridAxis axis, int32_t line) {
+    for (int32_t position = 1; position < axis.positionCount(); ++position) {
+        axis.setCell(line, position, blankCell);
+    }
+}
+
+// Lines first..last each move one step towards the end, the far end first so that no text is
+// overwritten before it has been copied. Position 0 stays: labels belong to the positions.
+void shiftTowardsEnd(GridAxis axis, int32_t first, int32_t last) {
+    for (int32_t position = 1; position < axis.positionCount(); ++position) {
+        for (int32_t line = last; line >= first; --line) {
+            axis.setCell(line + 1, position, axis.cell(line, position));
+        }
+    }
+}
+
+// Lines first..last each move one step towards the start, the near end first.
+void shiftTowardsStart(GridAxis axis, int32_t first, int32_t last) {
+    for (int32_t position = 1; position < axis.positionCount(); ++position) {
+        for (int32_t line = first; line <= last; ++line) {
+            axis.setCell(line - 1, position, axis.cell(line, position));
+        }
+    }
+}
+
+// The line count has just grown by one. The new last line gets blank cells; unless the selected
+// line was the last data line (or no data line is selected), the lines below the selected one
+// move on by one and the line directly after it becomes the blank one.
+void insertBlankLineAfter(GridAxis axis, int32_t selected) {
+    const int32_t count = axis.lineCount();
+    blankLine(axis, count - 1);
+    if (selected <= 0 || selected >= count - 2) {
+        return;
+    }
+    shiftTowardsEnd(axis, selected + 1, count - 2);
+    blankLine(axis, selected + 1);
+}
+
+// The last line keeps its texts out of sight; the only data line is never removed.
+void deleteSelectedLine(GridAxis axis) {
+    const int32_t selected = axis.selectedLine();
+    if (selected >= 1 && selected < axis.lineCount() - 1) {
+        shiftTowardsStart(axis, selected + 1, axis.lineCount() - 1);
+    }
+    if (selected >= 1 && axis.lineCount() > 2) {
+        axis.setLineCount(axis.lineCount() - 1);
+    }
+    relabelAll(axis);
+}
+
+} // namespace
+
+void addRow(Grid& grid) {
+    GridBulkUpdate bulk(grid);
+    const GridAxis rows = GridAxis::rows(grid);
+    const int32_t selected = rows.selectedLine();
+    const int32_t count = growByOne(rows);
+    writeLabel(rows, count - 1);
+    insertBlankLineAfter(rows, selected);
+}
+
+void addColumn(Grid& grid, int32_t labelWidth) {
+    GridBulkUpdate bulk(grid);
+    const GridAxis columns = GridAxis::columns(grid);
+    const int32_t selected = columns.selectedLine();
+    const int32_t count = growByOne(columns);
+    grid.setColWidth(count - 1, labelWidth);
+    relabelAll(columns);
+    insertBlankLineAfter(columns, selected);
+}
+
+void deleteRow(Grid& grid) {
+    GridBulkUpdate bulk(grid);
+    deleteSelectedLine(GridAxis::rows(grid));
+}
+
+void deleteColumn(Grid& grid) {
+    GridBulkUpdate bulk(grid);
+    deleteSelectedLine(GridAxis::columns(grid));
+}
+
+} // namespace chisq

@@ -1,0 +1,43 @@
+#include "grid_text.h"
+#include "table/count_rule.h"
+#include "table/grid.h"
+#include "table/startup_state.h"
+
+#include <gtest/gtest.h>
+
+namespace chisq {
+namespace {
+
+TEST(StartupState, TurnsTheDefaultGridIntoOneEmptyDataCell) {
+    Grid grid;
+    applyStartupState(grid, 137);
+
+    EXPECT_EQ(test::gridLines(grid), (std::vector<std::string>{"|C1", "R1|"}));
+    EXPECT_EQ(grid.fixedCols(), 1);
+    EXPECT_EQ(grid.fixedRows(), 1);
+    EXPECT_EQ(grid.colWidth(0), 137);
+    EXPECT_EQ(grid.colWidth(1), 137);
+    EXPECT_EQ(grid.current(), (CellPos{1, 1}));
+}
+
+TEST(StartupState, TheOneDataCellIsNotACount) {
+    Grid grid;
+    applyStartupState(grid, 100);
+    try {
+        parseCount(grid.cell(1, 1));
+        ADD_FAILURE() << "the empty data cell read as a count";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.message(), u"'''' は整数ではありません");
+    }
+}
+
+TEST(StartupState, HiddenColumnsComeBackAtTheDefaultWidth) {
+    Grid grid;
+    applyStartupState(grid, 100);
+    grid.setColCount(3);
+    EXPECT_EQ(grid.colWidth(1), 100);
+    EXPECT_EQ(grid.colWidth(2), Grid::defaultColWidth);
+}
+
+} // namespace
+} // namespace chisq
