@@ -1,6 +1,7 @@
 // What the load command makes of a file, and that a refused file changes nothing.
 
 #include "files/table_file.h"
+#include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/grid.h"
@@ -13,6 +14,8 @@
 
 namespace chisq {
 namespace {
+
+using test::PrintTo;
 
 constexpr int32_t labelWidth = 83;
 
@@ -126,8 +129,7 @@ TEST_P(LoadAccepted, GridTakesTheTable) {
     EXPECT_EQ(grid.cell(0, 0), u"");
 }
 
-INSTANTIATE_TEST_SUITE_P(TableFile, LoadAccepted, testing::ValuesIn(loadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TableFile, LoadAccepted, testing::ValuesIn(loadCases), test::CaseName());
 
 struct RefusedCase {
     const char* name;
@@ -174,8 +176,7 @@ TEST_P(LoadRefused, GridStaysExactlyAsItWas) {
     EXPECT_EQ(GridSnapshot(grid), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(TableFile, LoadRefused, testing::ValuesIn(refusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TableFile, LoadRefused, testing::ValuesIn(refusedCases), test::CaseName());
 
 TEST_F(LoadTable, MissingFileIsCode2AndChangesNothing) {
     Grid grid = startupGrid();
@@ -224,11 +225,10 @@ INSTANTIATE_TEST_SUITE_P(TableFile, RoundTrip, testing::Values("UTF-8", "CP932")
                          [](const auto& info) { return info.index == 0 ? "Utf8" : "Cp932"; });
 
 TEST_F(LoadTable, WorkedExampleFile) {
-    const char* sourceDir = std::getenv("CHISQ_SOURCE_DIR");
-    ASSERT_NE(sourceDir, nullptr);
+    const std::filesystem::path examples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
     Grid grid = startupGrid();
-    loadTable(grid, test::u16path(std::filesystem::path(sourceDir) / "examples" / "worked.tbl"),
-              labelWidth, utf8);
+    loadTable(grid, test::u16path(examples / "worked.tbl"), labelWidth, utf8);
     const GridSnapshot expected(
         test::gridWithRows({{u"5", u"3", u"2"}, {u"1", u"4", u"6"}}, labelWidth));
     EXPECT_EQ(GridSnapshot(grid).cells, expected.cells);

@@ -1,6 +1,7 @@
 // The bytes the save command writes.
 
 #include "files/table_file.h"
+#include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/grid.h"
@@ -10,6 +11,8 @@
 
 namespace chisq {
 namespace {
+
+using test::PrintTo;
 
 class SaveTable : public testing::Test {
   protected:
@@ -54,8 +57,7 @@ TEST_P(SaveTrimmed, CellLine) {
     EXPECT_EQ(saved(grid), "1\r\n1\r\n" + GetParam().line + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(TableFile, SaveTrimmed, testing::ValuesIn(trimCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TableFile, SaveTrimmed, testing::ValuesIn(trimCases), test::CaseName());
 
 TEST_F(SaveTable, TextInTheCodePage) {
     const Grid grid = test::gridWithRows({{u"カテ", u"aäb"}});

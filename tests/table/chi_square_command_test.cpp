@@ -1,5 +1,6 @@
 // Reading the counts and the calculation command's conversation with its host.
 
+#include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
@@ -9,6 +10,8 @@
 
 namespace chisq {
 namespace {
+
+using test::PrintTo;
 
 using test::Rows;
 
@@ -57,8 +60,7 @@ TEST_P(ReadBadCell, NamesTheFirstInReadingOrder) {
     EXPECT_EQ(bad->message(), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChiSquare, ReadBadCell, testing::ValuesIn(badCellCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ChiSquare, ReadBadCell, testing::ValuesIn(badCellCases), test::CaseName());
 
 TEST(ReadCounts, StartupGridHasOneEmptyCell) {
     Grid grid;

@@ -1,6 +1,7 @@
 // Floating-point faults and file failures end the report where they occur, and never cost the
 // user an existing report.
 
+#include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
@@ -15,6 +16,8 @@
 
 namespace chisq {
 namespace {
+
+using test::PrintTo;
 
 using test::Rows;
 
@@ -156,8 +159,7 @@ TEST_P(ReportFault, CreatesNoNewReport) {
     EXPECT_TRUE(dir.entries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ChiSquare, ReportFault, testing::ValuesIn(faultCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ChiSquare, ReportFault, testing::ValuesIn(faultCases), test::CaseName());
 
 // A fault must not leave a flag behind that a later, sound calculation would trip over.
 TEST(ChiSquareFault, SoundReportAfterAFault) {

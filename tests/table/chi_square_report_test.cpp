@@ -1,5 +1,6 @@
 // The report's bytes for tables that compute without a fault.
 
+#include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
@@ -8,6 +9,8 @@
 
 namespace chisq {
 namespace {
+
+using test::PrintTo;
 
 using test::Rows;
 
@@ -85,8 +88,7 @@ TEST_P(ReportBytes, MatchLayout) {
     EXPECT_EQ(test::readBytes(dir / "report.txt"), crlfLines(c.lines));
 }
 
-INSTANTIATE_TEST_SUITE_P(ChiSquare, ReportBytes, testing::ValuesIn(reportCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ChiSquare, ReportBytes, testing::ValuesIn(reportCases), test::CaseName());
 
 TEST(ChiSquareReport, HeadingIsInTheCodePage) {
     test::ScratchDir dir;

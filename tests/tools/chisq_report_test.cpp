@@ -1,6 +1,7 @@
 // chisq-report as a user runs it: arguments in; exit code, standard streams and files out.
 
 #include "child_process.h"
+#include "support/named_cases.h"
 #include "support/scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace chisq {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 using test::ChildOptions;
@@ -124,7 +127,7 @@ TEST_P(ChisqReportFailure, NoReportCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportFailure, testing::ValuesIn(failureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(ChisqReport, MissingTable) {
     const ChildResult result = runReport({(dir / "none.tbl").string(), reportPath()});
@@ -146,7 +149,8 @@ TEST_F(ChisqReport, NoStandardOutputIsCode105) {
     options.closeStdout = true;
     const ChildResult result = runReport({table(workedTable)}, options);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "I/O エラー (105).\n");
+    // ")" is below ".", so no full stop follows.
+    EXPECT_EQ(result.err, "I/O エラー (105)\n");
 }
 
 // The denied-access tests need a user whom the file modes stop; root is not one, so as root
@@ -169,7 +173,9 @@ class ChisqReportDenied : public ChisqReport {
             command = {CHISQ_REPORT_PATH};
         }
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return test::runChild(command, {{utf8Locale}, "", false});
+        ChildOptions options;
+        options.environment = {utf8Locale};
+        return test::runChild(command, options);
     }
 };
 
@@ -223,8 +229,7 @@ TEST_P(ChisqReportUsage, UsageLineOnStandardError) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportUsage, testing::ValuesIn(usageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportUsage, testing::ValuesIn(usageCases), test::CaseName());
 
 TEST(ChisqReportHelp, UsageOnStandardOutput) {
     const ChildResult result = runReport({"--help"});
@@ -253,8 +258,9 @@ class ChisqReportShiftJis : public ChisqReport {
     ChildResult runInShiftJis(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{CHISQ_REPORT_PATH};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return test::runChild(command,
-                              {{"LC_ALL=ja_JP.SJIS", "LOCPATH=" + locales_->path().string()}});
+        ChildOptions options;
+        options.environment = {"LC_ALL=ja_JP.SJIS", "LOCPATH=" + locales_->path().string()};
+        return test::runChild(command, options);
     }
 
     static inline test::ScratchDir* locales_ = nullptr;
