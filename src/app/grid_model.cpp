@@ -106,6 +106,8 @@ void GridModel::currentCellChanged() {
 }
 
 // A bulk change may have touched anything, the counts and fixed lines included.
-void GridModel::cellsReset() { countsChanged(); }
+void GridModel::cellsReset() {
+    countsChanged();
+}
 
 } // namespace chisq

@@ -52,9 +52,10 @@ void GridView::setRangeSelect(bool on) {
 }
 
 void GridView::setEditing(bool on) {
-    const EditTriggers editing = QAbstractItemView::DoubleClicked |
-                                 QAbstractItemView::EditKeyPressed |
-                                 QAbstractItemView::SelectedClicked;
+    // Not SelectedClicked: its delayed editor swallows the keys typed right after a click on
+    // the current cell.
+    const EditTriggers editing =
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed;
     setEditTriggers(on ? editTriggers() | editing : editTriggers() & ~editing);
 }
 

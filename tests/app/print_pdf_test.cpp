@@ -1,0 +1,158 @@
+// The listing printed through Qt into a PDF file, read back with poppler's tools.
+
+#include "app/font_faces.h"
+#include "app/qt_printer_backend.h"
+#include "files/print_listing.h"
+#include "files/printer.h"
+#include "files/printer_errors.h"
+#include "print_expected_pages.h"
+#include "print_pdf_reading.h"
+#include "support/table_grid.h"
+
+#include <QFontMetrics>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace chisq::test {
+
+namespace {
+
+// The device the backend prints a PDF on, with the listing's font measured on it.
+struct PdfDevice {
+    QPrinter printer{QPrinter::HighResolution};
+    QFontMetrics metrics{QFont(), &printer};
+
+    PdfDevice() {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QFont font(minchoFace);
+        font.setPointSize(16);
+        metrics = QFontMetrics(font, &printer);
+    }
+    double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
+};
+
+QStringList wordTexts(const QVector<PdfWord>& words) {
+    QStringList texts;
+    for (const PdfWord& word : words) {
+        texts << word.text;
+    }
+    return texts;
+}
+
+} // namespace
+
+class PrintPdfTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+
+    QString printToPdf(const Grid& grid, const QString& name) {
+        const QString path = dir_.filePath(name);
+        Printer printer(QtPrinterBackend::pdfFile(path));
+        printListing(grid, printer);
+        return path;
+    }
+
+  private slots:
+    void initTestCase() {
+        registerFontSubstitutes();
+        QVERIFY(dir_.isValid());
+    }
+
+    void listingReadsBackAsItsLines() {
+        const QString path =
+            printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "two.pdf");
+        QCOMPARE(pdfPageCount(path), 1);
+        QStringList lines;
+        for (const QString& line : pdfLayoutText(path).split('\n')) {
+            if (!line.trimmed().isEmpty()) {
+                lines << line.simplified();
+            }
+        }
+        QCOMPARE(lines, QStringList({"Data =", "10 20 30", "400 5 6"}));
+    }
+
+    void fieldsEndEverySevenCharactersAndLinesFollowTheLineHeights() {
+        const QString path =
+            printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "pos.pdf");
+        const QVector<PdfWord> words = pdfWords(path);
+        QCOMPARE(wordTexts(words), QStringList({"Data", "=", "10", "20", "30", "400", "5", "6"}));
+        const PdfDevice device;
+        const double fieldWidth = device.points(device.metrics.horizontalAdvance(QString(7, '0')));
+        const double left = words[0].xMin; // "Data" starts at the printable area's left edge
+        for (int field = 0; field < 3; ++field) {
+            const double fieldEnd = left + (field + 1) * fieldWidth;
+            QVERIFY(qAbs(words[2 + field].xMax - fieldEnd) < 0.5);
+            QVERIFY(qAbs(words[5 + field].xMax - fieldEnd) < 0.5);
+        }
+        // From a text line's top to the next one's: the text line (height + 2) and an empty line.
+        const double rowPitch = device.points(2 * device.metrics.height() + 2);
+        QVERIFY(qAbs((words[2].yMin - words[0].yMin) - rowPitch) < 0.5);
+        QVERIFY(qAbs((words[5].yMin - words[2].yMin) - rowPitch) < 0.5);
+    }
+
+    void longListingContinuesOnTheNextPages() {
+        constexpr int rows = 80;
+        Rows table;
+        for (int r = 1; r <= rows; ++r) {
+            table.push_back({QString::number(r).toStdU16String()});
+        }
+        const QString path = printToPdf(gridWithRows(table), "long.pdf");
+
+        const PdfDevice device;
+        const int pages = expectedListingPages(rows, device.metrics.height(),
+                                               device.metrics.height(), device.printer.height());
+        QVERIFY(pages > 2);
+        QCOMPARE(pdfPageCount(path), pages);
+
+        const QVector<PdfWord> words = pdfWords(path);
+        QStringList numbers = wordTexts(words).mid(2);
+        QStringList expected;
+        for (int r = 1; r <= rows; ++r) {
+            expected << QString::number(r);
+        }
+        QCOMPARE(numbers, expected);
+        // Every later page begins at the top: its first line is no lower than the first page's.
+        for (int page = 2; page <= pages; ++page) {
+            const auto first = std::find_if(words.begin(), words.end(),
+                                            [page](const PdfWord& w) { return w.page == page; });
+            QVERIFY(first != words.end());
+            QVERIFY(first->yMin <= words[0].yMin + 0.5);
+        }
+    }
+
+    void twoPrintsGiveTwoDocumentsWithTheSameText() {
+        const QString path = dir_.filePath("twice.pdf");
+        Printer printer(QtPrinterBackend::pdfFile(path));
+        const Grid grid = gridWithRows({{u"1", u"-2147483648", u"3"}});
+        printListing(grid, printer);
+        const QString first = pdfLayoutText(path);
+        QVERIFY(QFile::remove(path));
+        printListing(grid, printer);
+        QCOMPARE(pdfLayoutText(path), first);
+        QVERIFY(first.contains(QRegularExpression("1-2147483648 +3")));
+    }
+
+    void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
+        const QString path = dir_.filePath("missing-folder/out.pdf");
+        Printer printer(QtPrinterBackend::pdfFile(path));
+        try {
+            printListing(gridWithRows({{u"1"}}), printer);
+            QFAIL("printed into a folder that does not exist");
+        } catch (const EPrinter& error) {
+            QCOMPARE(error.reason(), EPrinter::Reason::InvalidPrinter);
+        }
+        QVERIFY(!printer.printing());
+        QVERIFY(QDir(dir_.path()).mkdir("missing-folder"));
+        printListing(gridWithRows({{u"1"}}), printer);
+        QCOMPARE(pdfPageCount(path), 1);
+    }
+};
+
+} // namespace chisq::test
+
+QTEST_MAIN(chisq::test::PrintPdfTest)
+#include "print_pdf_test.moc"

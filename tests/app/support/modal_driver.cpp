@@ -1,0 +1,140 @@
+#include "support/modal_driver.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace chisq::test {
+
+namespace {
+
+constexpr int pollMilliseconds = 5;
+
+void record(QFileDialog* dialog, SeenFileDialog* seen) {
+    const auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    seen->shown = true;
+    seen->title = dialog->windowTitle();
+    seen->offeredFile = nameEdit == nullptr || nameEdit->text().isEmpty()
+                            ? QString()
+                            : dialog->directory().absoluteFilePath(nameEdit->text());
+    seen->openMode = dialog->acceptMode() == QFileDialog::AcceptOpen;
+    seen->nativeDialog = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+    seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    seen->defaultSuffix = dialog->defaultSuffix();
+    seen->nameFilters = dialog->nameFilters();
+}
+
+void record(QMessageBox* box, SeenMessageBox* seen) {
+    seen->shown = true;
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->textFormat = box->textFormat();
+    seen->icon = box->icon();
+    for (const QAbstractButton* button : box->buttons()) {
+        seen->buttons << button->text();
+    }
+    seen->okIsDefault =
+        box->defaultButton() != nullptr && box->defaultButton() == box->button(QMessageBox::Ok);
+}
+
+void closeUnexpected(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else {
+        modal->close();
+    }
+}
+
+} // namespace
+
+ModalWatch::ModalWatch() : timer_(std::make_unique<QTimer>()), state_(std::make_shared<State>()) {
+    timer_->setInterval(pollMilliseconds);
+    QTimer* timer = timer_.get();
+    std::shared_ptr<State> state = state_;
+    QObject::connect(timer, &QTimer::timeout, [timer, state] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
+        const std::function<bool(QWidget*)> answer = std::move(state->answers.front());
+        state->answers.pop_front();
+        if (state->answers.empty()) {
+            timer->stop();
+        }
+        if (answer(modal)) {
+            ++state->handled;
+        } else {
+            closeUnexpected(modal);
+        }
+    });
+}
+
+ModalWatch::~ModalWatch() = default;
+
+void ModalWatch::waitFor(std::function<bool(QWidget*)> answer) {
+    state_->answers.push_back(std::move(answer));
+    timer_->start();
+}
+
+void ModalWatch::acceptFileDialog(const QString& fileName, SeenFileDialog* seen) {
+    waitFor([fileName, seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* nameEdit = dialog == nullptr
+                             ? nullptr
+                             : dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (nameEdit == nullptr) {
+            return false;
+        }
+        record(dialog, seen);
+        nameEdit->setFocus();
+        QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameEdit, fileName);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        return true;
+    });
+}
+
+void ModalWatch::cancelFileDialog(SeenFileDialog* seen) {
+    waitFor([seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* buttons = dialog == nullptr
+                            ? nullptr
+                            : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* cancel =
+            buttons == nullptr ? nullptr : buttons->button(QDialogButtonBox::Cancel);
+        if (cancel == nullptr) {
+            return false;
+        }
+        record(dialog, seen);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return true;
+    });
+}
+
+void ModalWatch::closeMessageBox(SeenMessageBox* seen) {
+    waitFor([seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QAbstractButton* ok = box == nullptr ? nullptr : box->button(QMessageBox::Ok);
+        if (ok == nullptr) {
+            return false;
+        }
+        record(box, seen);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return true;
+    });
+}
+
+void ModalWatch::watchForAnyModal(bool* appeared) {
+    waitFor([appeared](QWidget*) {
+        *appeared = true;
+        return false;
+    });
+}
+
+} // namespace chisq::test

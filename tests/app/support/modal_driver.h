@@ -1,0 +1,79 @@
+#pragma once
+
+// Drives the modal dialogs and message boxes that a command shows from inside its own event
+// loop: a poll timer waits for the modal widget, records what it showed and answers it the way
+// a user would, with real key presses and mouse clicks.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QFileDialog;
+class QTimer;
+class QWidget;
+
+namespace chisq::test {
+
+// What a file dialog showed when it came up.
+struct SeenFileDialog {
+    bool shown = false;
+    QString title;
+    QString offeredFile; // the file it offered, as an absolute path; empty when none
+    bool openMode = false;
+    bool nativeDialog = true;
+    bool confirmsOverwrite = true;
+    QString defaultSuffix;
+    QStringList nameFilters;
+};
+
+// What a message box showed.
+struct SeenMessageBox {
+    bool shown = false;
+    QString title;
+    QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool okIsDefault = false;
+};
+
+// Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
+// watch stops the waiting; a modal widget of the wrong kind is closed so that the test does not
+// hang, and counts as not handled.
+class ModalWatch {
+  public:
+    ModalWatch();
+    ~ModalWatch();
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+
+    // Types a file name into the next file dialog's name field and presses Enter.
+    void acceptFileDialog(const QString& fileName, SeenFileDialog* seen);
+    // Clicks Cancel in the next file dialog.
+    void cancelFileDialog(SeenFileDialog* seen);
+    // Clicks OK in the next message box.
+    void closeMessageBox(SeenMessageBox* seen);
+    // Reports any modal widget at all: for checks that a command shows none.
+    void watchForAnyModal(bool* appeared);
+
+    // How many modal widgets were answered as queued.
+    int handled() const { return state_->handled; }
+    // True when every queued answer has been used.
+    bool done() const { return state_->answers.empty(); }
+
+  private:
+    struct State {
+        std::deque<std::function<bool(QWidget*)>> answers;
+        int handled = 0;
+    };
+
+    void waitFor(std::function<bool(QWidget*)> answer);
+
+    std::unique_ptr<QTimer> timer_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace chisq::test
