@@ -133,8 +133,10 @@ TEST(GridCounts, RefusesTooManyColumnsAndKeepsEverything) {
     }
 }
 
+// Large blocks are mapped on their own and counted apart from the arena.
 size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // Counts cost nothing until cells are written: a grid can be made as large as its counts allow.
