@@ -1,4 +1,5 @@
 #include "os_call_log.h"
+#include "redirected_stream.h"
 #include "text_file_fixture.h"
 #include "textio/in_out_error.h"
 #include "textio/text_device.h"
@@ -15,6 +16,7 @@ namespace chisq {
 namespace {
 
 using test::OsCallLog;
+using test::RedirectedStream;
 
 class TextFileWrite : public test::TextFileTest {
   protected:
@@ -283,28 +285,6 @@ TEST_F(TextFileWrite, DestroyingAnOpenFileReleasesIt) {
     EXPECT_EQ(takeFailure(), 0); // no lock left behind
     again.close();
 }
-
-// Points a standard stream elsewhere for as long as it lives.
-class RedirectedStream {
-  public:
-    RedirectedStream(int stream, int replacement) : stream_(stream), saved_(::dup(stream)) {
-        if (replacement < 0) {
-            ::close(stream);
-        } else {
-            ::dup2(replacement, stream);
-        }
-    }
-    ~RedirectedStream() {
-        ::dup2(saved_, stream_);
-        ::close(saved_);
-    }
-    RedirectedStream(const RedirectedStream&) = delete;
-    RedirectedStream& operator=(const RedirectedStream&) = delete;
-
-  private:
-    int stream_;
-    int saved_;
-};
 
 TEST_F(TextFileWrite, EmptyNameWritesToStandardOutputAndLeavesItOpen) {
     int fds[2];
