@@ -18,19 +18,29 @@ constexpr int32_t expectedDecimals = 1;
 constexpr int32_t statisticWidth = 8;
 constexpr int32_t statisticDecimals = 2;
 
+constexpr int faultFlags = FE_INVALID | FE_DIVBYZERO;
+
+// Clearing the flags costs far more than testing them, and a report makes two divisions per
+// cell, so they are cleared only when one is set.
+void clearFaultFlags() {
+    if (std::fetestexcept(faultFlags)) {
+        std::feclearexcept(faultFlags);
+    }
+}
+
 // A division whose fault is an error, not a NaN or an infinity. The operands and the quotient
 // pass through volatile objects, and the flag calls are opaque to the compiler, so the division
 // can neither be hoisted above the clearing nor sunk below the test.
 long double checkedDivide(long double dividend, long double divisor) {
     volatile long double a = dividend;
     volatile long double b = divisor;
-    std::feclearexcept(FE_ALL_EXCEPT);
+    clearFaultFlags();
     volatile long double quotient = a / b;
     // 0 / 0 is an invalid operation; only a non-zero value over zero is a division by zero.
-    if (std::fetestexcept(FE_INVALID)) {
-        throw EInvalidOp();
-    }
-    if (std::fetestexcept(FE_DIVBYZERO)) {
+    if (const int raised = std::fetestexcept(faultFlags)) {
+        if (raised & FE_INVALID) {
+            throw EInvalidOp();
+        }
         throw EZeroDivide();
     }
     return quotient;
