@@ -73,6 +73,7 @@ class PrintPdfTest : public QObject {
             }
         }
         QCOMPARE(lines, QStringList({"Data =", "10 20 30", "400 5 6"}));
+        QVERIFY(outputOf("pdffonts", {path}).contains("IPAMincho")); // "ＭＳ 明朝" as substituted
     }
 
     void fieldsEndEverySevenCharactersAndLinesFollowTheLineHeights() {
