@@ -4,7 +4,10 @@
 #include "app/font_faces.h"
 #include "app/grid_view.h"
 #include "app/handler_guard.h"
+#include "app/qt_printer_backend.h"
 #include "app/window_calculation_host.h"
+#include "files/print_listing.h"
+#include "files/printer.h"
 #include "files/table_file.h"
 #include "table/row_column_editing.h"
 #include "table/startup_state.h"
@@ -169,7 +172,12 @@ void TForm1::LoadButtonClick(QObject*) {
     }
 }
 
-void TForm1::PButtonClick(QObject*) {}
+void TForm1::PButtonClick(QObject*) {
+    if (!printer_) {
+        printer_ = std::make_unique<Printer>(std::make_unique<QtPrinterBackend>());
+    }
+    printListing(StringGrid1->grid(), *printer_);
+}
 
 void TForm1::AddColButtonClick(QObject*) {
     addColumn(StringGrid1->grid(), StringGrid1->labelColumnWidth());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 class QPushButton;
 
@@ -8,6 +9,7 @@ namespace chisq {
 
 class FileDialog;
 class GridView;
+class Printer;
 
 // The main window: the grid, the nine buttons and the two file dialogs. Every handler takes the
 // object that raised the event; everything a command works on lives in the grid.
@@ -48,6 +50,8 @@ class TForm1 : public QWidget {
     void setDesignTabOrder();
     void wireClick(QPushButton* button, void (TForm1::*handler)(QObject*));
     void wireHandlers();
+
+    std::unique_ptr<Printer> printer_; // made at the first print, kept for the rest of the run
 };
 
 // The one main window of the run, set as soon as it exists, before its creation handler runs.
