@@ -8,6 +8,7 @@
 #include "table/startup_state.h"
 #include "textio/code_page.h"
 #include "textio/display_text.h"
+#include "textio/utf.h"
 
 #include <clocale>
 #include <cstdio>
@@ -45,10 +46,11 @@ bool isOption(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
 }
 
-// "-" is the standard stream, which the text files name with the empty name.
+// "-" is the standard stream, which the text files name with the empty name. The text files
+// hand names to the system in UTF-8, so an argument is read as UTF-8 whatever the locale, and a
+// name reaches the same file it named on the command line.
 std::u16string fileName(const char* argument) {
-    return std::strcmp(argument, "-") == 0 ? std::u16string()
-                                           : chisq::CodePage::system().decode(argument);
+    return std::strcmp(argument, "-") == 0 ? std::u16string() : chisq::utf8ToUtf16(argument);
 }
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {

@@ -69,6 +69,13 @@ TEST_F(ChisqReport, WritesReportFile) {
     EXPECT_EQ(test::readBytes(reportPath()), workedReport);
 }
 
+TEST_F(ChisqReport, NonAsciiFileNames) {
+    test::writeBytes(dir / "表.tbl", workedTable);
+    const ChildResult result = runReport({(dir / "表.tbl").string(), (dir / "結果.txt").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::readBytes(dir / "結果.txt"), workedReport);
+}
+
 TEST_F(ChisqReport, ShippedExampleGivesTheWorkedReport) {
     const ChildResult result = runReport({CHISQ_EXAMPLES_DIR "/worked.tbl"});
     EXPECT_EQ(result.exitCode, 0);
@@ -272,6 +279,14 @@ TEST_F(ChisqReportShiftJis, ReportInShiftJis) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, 12), "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\r\n");
     EXPECT_EQ(result.out.substr(12), workedReport.substr(17));
+}
+
+// File names stay the bytes the file system holds, whatever the locale's code page.
+TEST_F(ChisqReportShiftJis, FileNamesAreNotConverted) {
+    test::writeBytes(dir / "表.tbl", workedTable);
+    const ChildResult result = runInShiftJis({(dir / "表.tbl").string(), reportPath()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::readBytes(reportPath()).substr(12), workedReport.substr(17));
 }
 
 TEST_F(ChisqReportShiftJis, MessageInShiftJis) {
