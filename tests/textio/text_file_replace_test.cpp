@@ -1,0 +1,237 @@
+#include "os_call_log.h"
+#include "text_file_fixture.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace chisq {
+namespace {
+
+using test::OsCallLog;
+
+// Sets the process umask for as long as it lives.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+class TextFileReplace : public test::TextFileTest {
+  protected:
+    void SetUp() override {
+        TextFileTest::SetUp();
+        put("target.txt", "old bytes\r\n");
+    }
+
+    std::vector<std::string> onlyTarget() const { return {"target.txt"}; }
+
+    mode_t permissionsOf(const std::string& file) const {
+        struct stat info {};
+        ::stat((dir / file).c_str(), &info);
+        return info.st_mode & 07777;
+    }
+
+    // Writes 360 bytes to the target (two blocks and the rest at close), under the given faults,
+    // and closes.
+    int32_t replaceUnder(const std::function<void(OsCallLog&)>& faults) {
+        TextFile file(cp932);
+        file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+        EXPECT_EQ(takeFailure(), 0);
+        OsCallLog log;
+        faults(log);
+        for (int i = 0; i < 20; ++i) {
+            file.writeText(u"new line of text");
+            file.endLine();
+        }
+        file.close();
+        EXPECT_FALSE(file.isOpen());
+        return takeFailure();
+    }
+};
+
+TEST_F(TextFileReplace, TargetChangesOnlyAtClose) {
+    TextFile file(cp932);
+    file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+    for (int i = 0; i < 20; ++i) {
+        file.writeText(u"新しい行");
+        file.endLine();
+    }
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+    EXPECT_EQ(dir.entries().size(), 2u); // the target and the new file beside it
+    file.close();
+    EXPECT_EQ(takeFailure(), 0);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += "\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\n";
+    }
+    EXPECT_EQ(bytesOf("target.txt"), expected);
+    EXPECT_EQ(dir.entries(), onlyTarget());
+}
+
+TEST_F(TextFileReplace, MissingTargetIsCreatedWithTheUmaskApplied) {
+    const ScopedUmask mask(027);
+    TextFile file(cp932);
+    file.openWrite(name("fresh.txt"), WriteMode::ReplaceWhenComplete);
+    file.writeInteger(3, 0);
+    file.endLine();
+    file.close();
+    EXPECT_EQ(takeFailure(), 0);
+    EXPECT_EQ(bytesOf("fresh.txt"), "3\r\n");
+    EXPECT_EQ(permissionsOf("fresh.txt"), 0640u);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fresh.txt", "target.txt"}));
+}
+
+TEST_F(TextFileReplace, ExistingTargetKeepsItsPermissions) {
+    const ScopedUmask mask(077);
+    ASSERT_EQ(::chmod((dir / "target.txt").c_str(), 0664), 0);
+    EXPECT_EQ(replaceUnder([](OsCallLog&) {}), 0);
+    EXPECT_EQ(permissionsOf("target.txt"), 0664u);
+}
+
+struct Fault {
+    const char* name;
+    const char* call;
+    int error;
+    int skip;
+    int32_t code;
+};
+
+const Fault faults[] = {
+    {"a block lost on the way", "write", ENOSPC, 0, 112},
+    {"the second block lost on the way", "write", EDQUOT, 1, 112},
+    {"final write at close", "write", EIO, 2, 1117},
+    {"closing the new file", "close", EIO, 0, 1117},
+    {"renaming over the target", "rename", EACCES, 0, 5},
+    {"renaming to another device", "rename", EXDEV, 0, 17},
+};
+
+TEST_F(TextFileReplace, AnyFailureKeepsTheTargetAndLeavesNoNewFile) {
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        put("target.txt", "old bytes\r\n");
+        EXPECT_EQ(replaceUnder([&](OsCallLog& log) { log.fail(f.call, f.error, f.skip); }), f.code);
+        EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+        EXPECT_EQ(dir.entries(), onlyTarget());
+    }
+}
+
+TEST_F(TextFileReplace, FailuresWhileOpeningLeaveNothingBehind) {
+    const Fault openFaults[] = {
+        {"creating the new file", "open", ENOSPC, 1, 112},
+        {"keeping the target's permissions", "fchmod", EPERM, 0, 5},
+        {"locking the target", "flock", EWOULDBLOCK, 0, 32},
+    };
+    for (const Fault& f : openFaults) {
+        SCOPED_TRACE(f.name);
+        OsCallLog log;
+        log.fail(f.call, f.error, f.skip);
+        TextFile file(cp932);
+        file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+        EXPECT_EQ(takeFailure(), f.code);
+        EXPECT_FALSE(file.isOpen());
+        // Every descriptor that was opened has been released again.
+        const size_t failedOpens = std::string(f.call) == "open" ? 1 : 0;
+        EXPECT_EQ(log.count("open") - failedOpens, log.count("close"));
+    }
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+    EXPECT_EQ(dir.entries(), onlyTarget());
+}
+
+TEST_F(TextFileReplace, DestroyingAnUnclosedFileAbandonsTheReplacement) {
+    {
+        TextFile file(cp932);
+        file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+        for (int i = 0; i < 50; ++i) {
+            file.writeText(u"half-written report");
+            file.endLine();
+        }
+    }
+    EXPECT_EQ(takeFailure(), 0);
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+    EXPECT_EQ(dir.entries(), onlyTarget());
+}
+
+TEST_F(TextFileReplace, LockedTargetIs32AndKeepsItsBytes) {
+    TextFile reader(cp932);
+    reader.openRead(name("target.txt"));
+    TextFile file(cp932);
+    file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+    EXPECT_EQ(takeFailure(), 32);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+    EXPECT_EQ(dir.entries(), onlyTarget());
+}
+
+TEST_F(TextFileReplace, TargetIsLockedWhileTheReplacementIsWritten) {
+    TextFile file(cp932);
+    file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+    TextFile other(cp932);
+    other.openRead(name("target.txt"));
+    EXPECT_EQ(takeFailure(), 32);
+    file.close();
+    other.openRead(name("target.txt"));
+    EXPECT_EQ(takeFailure(), 0);
+}
+
+TEST_F(TextFileReplace, OpeningAgainCompletesTheFirstReplacement) {
+    TextFile file(cp932);
+    file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+    file.writeText(u"first");
+    file.openWrite(name("second.txt"), WriteMode::ReplaceWhenComplete);
+    file.writeText(u"second");
+    file.close();
+    EXPECT_EQ(takeFailure(), 0);
+    EXPECT_EQ(bytesOf("target.txt"), "first");
+    EXPECT_EQ(bytesOf("second.txt"), "second");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"second.txt", "target.txt"}));
+}
+
+TEST_F(TextFileReplace, CharacterDevicesAreWrittenInPlace) {
+    OsCallLog log;
+    TextFile file(cp932);
+    file.openWrite(u"/dev/null", WriteMode::ReplaceWhenComplete);
+    file.writeText(u"line");
+    file.endLine();
+    file.close();
+    EXPECT_EQ(takeFailure(), 0);
+    EXPECT_EQ(log.count("rename"), 0u);
+    EXPECT_EQ(log.writes.size(), 1u); // handed over at the end of the line
+}
+
+TEST_F(TextFileReplace, NamedPipesAreWrittenInPlace) {
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[64];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+    });
+    TextFile file(cp932);
+    file.openWrite(name("fifo"), WriteMode::ReplaceWhenComplete);
+    file.writeText(u"through the pipe");
+    file.endLine();
+    file.close();
+    reader.join();
+    EXPECT_EQ(takeFailure(), 0);
+    EXPECT_EQ(received, "through the pipe\r\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fifo", "target.txt"}));
+}
+
+} // namespace
+} // namespace chisq
