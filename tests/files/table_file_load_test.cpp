@@ -8,6 +8,7 @@
 #include "table/labels.h"
 #include "table/startup_state.h"
 #include "textio/in_out_error.h"
+#include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>
 #include <typeinfo>
@@ -189,6 +190,38 @@ TEST_F(LoadTable, MissingFileIsCode2AndChangesNothing) {
     }
     EXPECT_EQ(GridSnapshot(grid), before);
 }
+
+// A file that fails part-way, while its cells are read or when it is closed, changes nothing:
+// the grid takes a table only once the whole file has been read.
+struct OsFailureCase {
+    const char* name;
+    const char* call;
+    int skip;
+};
+
+const OsFailureCase osFailureCases[] = {
+    {"ReadFailsAmongTheCells", "read", 3},
+    {"CloseFails", "close", 0},
+};
+
+class LoadOsFailure : public LoadTable, public testing::WithParamInterface<OsFailureCase> {};
+
+TEST_P(LoadOsFailure, GridUnchanged) {
+    std::string bytes = "20\r\n20\r\n";
+    for (int i = 0; i < 400; ++i) {
+        bytes += std::to_string(i) + "\r\n";
+    }
+    test::writeBytes(dir / "table.tbl", bytes);
+    Grid grid = test::gridWithRows({{u"1", u"2"}}, 90);
+    const GridSnapshot before(grid);
+    test::OsCallLog log;
+    log.fail(GetParam().call, EIO, GetParam().skip);
+    EXPECT_THROW(loadTable(grid, test::u16path(dir / "table.tbl"), labelWidth, utf8), EInOutError);
+    EXPECT_EQ(GridSnapshot(grid), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(TableFile, LoadOsFailure, testing::ValuesIn(osFailureCases),
+                         test::CaseName());
 
 // A larger table loaded over a smaller one, and back: every visible cell is the file's.
 TEST_F(LoadTable, LoadOverLoadShowsOnlyTheNewTable) {

@@ -6,6 +6,7 @@
 #include "support/table_grid.h"
 #include "table/grid.h"
 #include "textio/in_out_error.h"
+#include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,25 @@ TEST_F(SaveTable, ManyBuffersOfOutputArriveInOrder) {
         }
     }
     EXPECT_EQ(saved(test::gridWithRows(rows)), expected);
+}
+
+// A full disk part-way, or a failed replacement at the end, costs the user no saved table.
+TEST_F(SaveTable, FailureKeepsTheSavedTable) {
+    const Grid grid = test::gridWithRows(test::Rows(30, {u"123", u"456", u"789"}));
+    // The second block written, or the one replacement.
+    for (const auto& [call, skip] : {std::pair{"write", 1}, std::pair{"rename", 0}}) {
+        test::writeBytes(dir / "table.tbl", "1\r\n1\r\nsaved\r\n");
+        test::OsCallLog log;
+        log.fail(call, ENOSPC, skip);
+        try {
+            saveTable(grid, test::u16path(dir / "table.tbl"), utf8);
+            ADD_FAILURE() << call << ": no error raised";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.code(), io_code::diskFullOs) << call;
+        }
+        EXPECT_EQ(test::readBytes(dir / "table.tbl"), "1\r\n1\r\nsaved\r\n") << call;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"}) << call;
+    }
 }
 
 TEST_F(SaveTable, MissingFolderIsCode3AndLeavesNothing) {

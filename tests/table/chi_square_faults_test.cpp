@@ -6,6 +6,7 @@
 #include "support/table_grid.h"
 #include "table/chi_square.h"
 #include "textio/in_out_error.h"
+#include "textio/os_call_log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -168,6 +169,23 @@ TEST(ChiSquareFault, SoundReportAfterAFault) {
     EXPECT_EQ(faultOf(countsOf({{u"1", u"2"}, {u"3", u"4"}}), test::u16path(dir / "b.txt")),
               Fault::None);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"b.txt"});
+}
+
+TEST(ChiSquareFileFailure, FullDiskKeepsTheOldReport) {
+    test::ScratchDir dir;
+    test::writeBytes(dir / "report.txt", "old");
+    const CountTable table = countsOf(Rows(20, {u"10", u"20", u"30", u"40"}));
+    const CodePage utf8("UTF-8");
+    test::OsCallLog log;
+    log.fail("write", ENOSPC, 2);
+    try {
+        writeReport(table, test::u16path(dir / "report.txt"), utf8);
+        FAIL() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.code(), io_code::diskFullOs);
+    }
+    EXPECT_EQ(test::readBytes(dir / "report.txt"), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"report.txt"});
 }
 
 TEST(ChiSquareFileFailure, MissingFolderIsCode3AndWritesNothing) {
