@@ -169,6 +169,10 @@ class ChisqReportDenied : public ChisqReport {
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
+        // A build inside a private folder is out of nobody's reach altogether.
+        if (runDenied({"--help"}).exitCode != 0) {
+            GTEST_SKIP() << "the program cannot be run as an unprivileged user here";
+        }
     }
 
     ChildResult runDenied(const std::vector<std::string>& arguments) {
