@@ -126,12 +126,14 @@ std::optional<BadCell> readCounts(const Grid& grid, CountTable& out) {
     out.counts.clear();
     for (int32_t r = 1; r <= out.rows; ++r) {
         for (int32_t c = 1; c <= out.cols; ++c) {
+            int32_t count = 0;
             try {
-                out.counts.push_back(parseCount(grid.cell(c, r)));
+                count = parseCount(grid.cell(c, r));
             } catch (...) {
                 // Whatever stops a cell from being read names that cell, not the reason.
                 return BadCell{c, r, std::u16string(grid.cell(c, r))};
             }
+            out.counts.push_back(count);
         }
     }
     return std::nullopt;
