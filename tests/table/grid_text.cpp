@@ -3,32 +3,42 @@
 #include "table/labels.h"
 #include "textio/utf.h"
 
-#include <regex>
+#include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace chisq::test {
 namespace {
 
-const std::regex labelShorthand("([RC])([0-9]+)");
+const std::string rowWord = "行カテゴリー ";
+const std::string columnWord = "列カテゴリー ";
 
-std::u16string expandCell(const std::string& cell) {
-    std::smatch match;
-    if (!std::regex_match(cell, match, labelShorthand)) {
-        return utf16(cell);
-    }
-    const int32_t n = std::stoi(match[2]);
-    return match[1] == "R" ? rowLabel(n) : columnLabel(n);
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+std::u16string expandCell(const std::string& cell) {
+    const std::string_view number = std::string_view(cell).substr(std::min<size_t>(1, cell.size()));
+    if ((cell[0] != 'R' && cell[0] != 'C') || !isNumber(number)) {
+        return utf16(cell);
+    }
+    const int32_t n = std::stoi(std::string(number));
+    return cell[0] == 'R' ? rowLabel(n) : columnLabel(n);
+}
+
+// Only a label whose number reads back the same is shortened, so "行カテゴリー 01" shows in full.
 std::string shortenCell(std::u16string_view text) {
     const std::string cell = utf8(text);
-    std::smatch match;
-    // Only a label whose number reads back the same is shortened, so "行カテゴリー 01" shows in
-    // full.
-    static const std::regex labelText("(行|列)カテゴリー ([1-9][0-9]*)");
-    if (!std::regex_match(cell, match, labelText)) {
-        return cell;
+    for (const auto& [word, letter] : {std::pair{rowWord, 'R'}, std::pair{columnWord, 'C'}}) {
+        if (!cell.starts_with(word)) {
+            continue;
+        }
+        const std::string_view number = std::string_view(cell).substr(word.size());
+        if (isNumber(number) && number[0] != '0') {
+            return letter + std::string(number);
+        }
     }
-    return (match[1] == "行" ? "R" : "C") + match[2].str();
+    return cell;
 }
 
 std::vector<std::string> splitCells(const std::string& line) {
