@@ -59,7 +59,8 @@ ModalWatch::ModalWatch() : timer_(std::make_unique<QTimer>()), state_(std::make_
     std::shared_ptr<State> state = state_;
     QObject::connect(timer, &QTimer::timeout, [timer, state] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
+        // Keys reach a dialog the way a user's do only once it is the active window.
+        if (modal == nullptr || !modal->isVisible() || !modal->isActiveWindow()) {
             return;
         }
         const std::function<bool(QWidget*)> answer = std::move(state->answers.front());
@@ -92,6 +93,10 @@ void ModalWatch::acceptFileDialog(const QString& fileName, SeenFileDialog* seen)
             return false;
         }
         record(dialog, seen);
+        // The completion popup comes up in its own time and takes the Enter key when it does;
+        // without it, the typed name and Enter reach the dialog as they would from a user who
+        // ignores the suggestions.
+        nameEdit->setCompleter(nullptr);
         nameEdit->setFocus();
         QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(nameEdit, fileName);

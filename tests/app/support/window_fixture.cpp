@@ -14,10 +14,7 @@ WindowFixture::WindowFixture() {
     registerFontSubstitutes();
     window_ = std::make_unique<TForm1>();
     window_->show();
-    window_->activateWindow();
-    if (!QTest::qWaitForWindowActive(window_.get())) {
-        qWarning("the main window did not become active");
-    }
+    waitUntilActive();
 }
 
 WindowFixture::~WindowFixture() = default;
@@ -32,12 +29,23 @@ void settle() {
 
 } // namespace
 
+// A user's input goes to the active window; after a dialog closes, the main window becomes
+// active again in its own time.
+void WindowFixture::waitUntilActive() {
+    if (!window_->isActiveWindow()) {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+}
+
 void WindowFixture::click(QPushButton* button) {
+    waitUntilActive();
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
 }
 
 void WindowFixture::clickCell(int32_t col, int32_t row) {
+    waitUntilActive();
     GridView* grid = window_->StringGrid1;
     const QModelIndex index = grid->gridModel().indexOf(CellPos{col, row});
     grid->scrollTo(index);
@@ -47,6 +55,7 @@ void WindowFixture::clickCell(int32_t col, int32_t row) {
 }
 
 void WindowFixture::typeText(const QString& text) {
+    waitUntilActive();
     for (const QChar character : text) {
         QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
         settle();
@@ -54,6 +63,7 @@ void WindowFixture::typeText(const QString& text) {
 }
 
 void WindowFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    waitUntilActive();
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     settle();
 }

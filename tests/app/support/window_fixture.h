@@ -40,6 +40,8 @@ class WindowFixture {
     QString shownColumnLabel(int32_t col) const;
 
   private:
+    void waitUntilActive();
+
     std::unique_ptr<TForm1> window_;
 };
 
