@@ -90,6 +90,24 @@ void BM_AppendRowAndColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendRowAndColumn)->Unit(benchmark::kMicrosecond);
 
+// Rows and columns added one after another, each appended at the end.
+void BM_AppendManyRowsAndColumns(benchmark::State& state) {
+    Grid grid;
+    fill(grid, 1000, 1000);
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            grid.setCurrent({grid.colCount() - 1, grid.rowCount() - 1});
+            chisq::addRow(grid);
+            chisq::addColumn(grid, 100);
+        }
+        state.PauseTiming();
+        grid.setRowCount(1001);
+        grid.setColCount(1001);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AppendManyRowsAndColumns)->Unit(benchmark::kMillisecond);
+
 // Inserting below the first row moves every data cell once.
 void BM_InsertAndDeleteFirstRow(benchmark::State& state) {
     Grid grid;
