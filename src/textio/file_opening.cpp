@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 
 namespace chisq {
@@ -23,6 +24,36 @@ OpenedFile abandon(int fd, int32_t code) {
     osCalls().close(fd);
     return failed(code);
 }
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the program. While
+// this lives the signal is held back for the calling thread, and one that the write raised is
+// taken back unseen, so that the write just fails with EPIPE.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        sigemptyset(&sigpipe_);
+        sigaddset(&sigpipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &sigpipe_, &previous_);
+    }
+    ~SigpipeHeld() {
+        if (!alreadyPending_) {
+            const timespec noWait{0, 0};
+            while (sigtimedwait(&sigpipe_, nullptr, &noWait) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  private:
+    sigset_t sigpipe_;
+    sigset_t previous_;
+    bool alreadyPending_ = false;
+};
 
 int32_t lockWithoutWaiting(int fd, int operation) {
     return osCalls().flock(fd, operation | LOCK_NB) == 0 ? 0 : ioCodeForErrno(errno);
@@ -106,6 +137,7 @@ FileKind standardStreamKind(int fd) {
 }
 
 int32_t writeAll(int fd, const char* data, size_t size) {
+    const SigpipeHeld held;
     while (size > 0) {
         const ssize_t written = osCalls().write(fd, data, size);
         if (written < 0) {

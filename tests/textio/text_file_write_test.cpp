@@ -306,6 +306,22 @@ TEST_F(TextFileWrite, EmptyNameWritesToStandardOutputAndLeavesItOpen) {
     EXPECT_EQ(takeFailure(), 0);
 }
 
+TEST_F(TextFileWrite, PipeWithoutAReaderFailsWith109AndTheProgramGoesOn) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    {
+        const RedirectedStream redirect(STDOUT_FILENO, fds[1]);
+        TextFile file(cp932);
+        file.openWrite(u"");
+        EXPECT_EQ(takeFailure(), 0);
+        file.writeText(u"nobody reads this");
+        file.close();
+    }
+    ::close(fds[1]);
+    EXPECT_EQ(takeFailure(), 109);
+}
+
 TEST_F(TextFileWrite, MissingStandardOutputFailsTheOpenWith105) {
     int sockets[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
