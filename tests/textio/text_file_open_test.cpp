@@ -155,6 +155,15 @@ class TextFileDenied : public TextFileOpen {
     void SetUp() override {
         TextFileOpen::SetUp();
         std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        const std::string folder = dir.path().string();
+        const std::optional<int> reach =
+            test::runAsNobody([&] { return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1; });
+        if (!reach) {
+            GTEST_SKIP() << "this process cannot change its user";
+        }
+        if (*reach != 0) {
+            GTEST_SKIP() << "the unprivileged user cannot reach the scratch folder";
+        }
     }
 
     // The failure code of `open` made as the unprivileged user.
@@ -177,9 +186,6 @@ class TextFileDenied : public TextFileOpen {
 };
 
 TEST_F(TextFileDenied, ReadOnlyFileCannotBeWritten) {
-    if (!test::runAsNobody([] { return 0; })) {
-        GTEST_SKIP() << "this process cannot change its user";
-    }
     put("ro.txt", "old");
     setMode("ro.txt", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                           std::filesystem::perms::others_read);
@@ -195,18 +201,12 @@ TEST_F(TextFileDenied, ReadOnlyFileCannotBeWritten) {
 }
 
 TEST_F(TextFileDenied, UnreadableFileCannotBeRead) {
-    if (!test::runAsNobody([] { return 0; })) {
-        GTEST_SKIP() << "this process cannot change its user";
-    }
     put("secret.txt", "1");
     setMode("secret.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(failureAsNobody([&](TextFile& f) { f.openRead(name("secret.txt")); }), 5);
 }
 
 TEST_F(TextFileDenied, FolderWithoutWriteAccess) {
-    if (!test::runAsNobody([] { return 0; })) {
-        GTEST_SKIP() << "this process cannot change its user";
-    }
     std::filesystem::create_directory(dir / "locked");
     put("locked/open.txt", "old");
     setMode("locked/open.txt", std::filesystem::perms::all);
