@@ -92,8 +92,7 @@ class CupsScheduler {
                                    "ServerBin /usr/lib/cups\n"
                                    "DataDir /usr/share/cups\nUser lp\nGroup lp\n")
                         .arg(path("conf"), path("spool"), path("tmp"), path("cache"), path("state"),
-                             path("log/access_log"), path("log/error_log"), path("log/page_log"),
-                             path("cupsd.pid"))
+                             path("log/access_log"), path("log/error_log"), path("log/page_log"))
                         .toLocal8Bit());
         QFile daemon(path("conf/cupsd.conf"));
         daemon.open(QIODevice::WriteOnly);

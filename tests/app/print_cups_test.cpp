@@ -63,12 +63,13 @@ int expectedPagesOnQueue(int rows) {
                                              printer.height());
 }
 
-std::vector<QStringList> oneColumnTable(int rows) {
-    std::vector<QStringList> table;
+// Puts a table of one column of counts into the window's grid.
+void fillOneColumn(chisq::Grid& grid, int rows) {
+    grid.setColCount(2);
+    grid.setRowCount(rows + 1);
     for (int r = 1; r <= rows; ++r) {
-        table.push_back({QString::number(r * 7)});
+        grid.setCell(1, r, QString::number(r * 7).toStdU16String());
     }
-    return table;
 }
 
 } // namespace
@@ -136,19 +137,20 @@ class PrintCupsTest : public QObject {
     void withoutDefaultPrinterTheClickShowsTheMessageAndEveryButtonStillWorks() {
         QVERIFY(QPrinterInfo::defaultPrinter().isNull());
         WindowFixture fixture;
-        fixture.enterTable({{"1", "2"}});
+        chisq::Grid& grid = fixture.window().StringGrid1->grid();
+        grid.setCell(1, 1, u"1");
         QCOMPARE(printAndReadMessage(fixture),
                  QStringLiteral("デフォルト プリンタが存在しません."));
 
-        chisq::Grid& grid = fixture.window().StringGrid1->grid();
         fixture.click(fixture.window().AddButton);
         QCOMPARE(grid.rowCount(), 3);
         fixture.click(fixture.window().AddColButton);
-        QCOMPARE(grid.colCount(), 4);
+        QCOMPARE(grid.colCount(), 3);
         fixture.click(fixture.window().DelButton);
         QCOMPARE(grid.rowCount(), 2);
         fixture.click(fixture.window().DelColButton);
-        QCOMPARE(grid.colCount(), 3);
+        QCOMPARE(grid.colCount(), 2);
+        grid.setCell(1, 1, u"1"); // the row and column commands left a blank cell
         QCOMPARE(printAndReadMessage(fixture),
                  QStringLiteral("デフォルト プリンタが存在しません."));
         QVERIFY(newPdfs().isEmpty());
@@ -159,7 +161,8 @@ class PrintCupsTest : public QObject {
     void listingPrintsOnTheDefaultQueueOnItsPages() {
         WindowFixture fixture;
         constexpr int rows = 45;
-        fixture.enterTable(oneColumnTable(rows));
+        chisq::Grid& grid = fixture.window().StringGrid1->grid();
+        fillOneColumn(grid, rows);
         QCOMPARE(printAndReadMessage(fixture),
                  QStringLiteral("デフォルト プリンタが存在しません."));
 
@@ -175,7 +178,7 @@ class PrintCupsTest : public QObject {
         QVERIFY(QFile::remove(pdfs.front()));
 
         // A cell that is not a count stops the command before a job starts.
-        fixture.enterCell(1, 3, QStringLiteral("abc"));
+        grid.setCell(1, 3, u"abc");
         QCOMPARE(printAndReadMessage(fixture), QStringLiteral("''abc'' は整数ではありません."));
         QVERIFY(newPdfs().isEmpty());
     }

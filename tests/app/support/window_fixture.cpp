@@ -57,7 +57,13 @@ void WindowFixture::clickCell(int32_t col, int32_t row) {
 void WindowFixture::typeText(const QString& text) {
     waitUntilActive();
     for (const QChar character : text) {
-        QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+        } else {
+            // Beyond ASCII there is no key code; the text is what a keyboard layout would send.
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                QString(character), Qt::NoModifier);
+        }
         settle();
     }
 }
