@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace chisq::test {
 
@@ -104,6 +106,8 @@ class CupsScheduler {
 
     void start() {
         cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that crashes must not leave its scheduler behind.
+        cupsd_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         cupsd_.start("cupsd",
                      {"-f", "-c", path("conf/cupsd.conf"), "-s", path("conf/cups-files.conf")});
         if (!cupsd_.waitForStarted(10000)) {
