@@ -137,6 +137,17 @@ class PrintPdfTest : public QObject {
         QVERIFY(first.contains(QRegularExpression("1-2147483648 +3")));
     }
 
+    void abortedJobFreesThePrinterForTheNextPrint() {
+        const QString path = dir_.filePath("aborted.pdf");
+        Printer printer(QtPrinterBackend::pdfFile(path));
+        printer.beginDoc(u"");
+        printer.surface().drawText(0, 0, u"discarded");
+        printer.abort();
+        QVERIFY(!printer.printing());
+        printListing(gridWithRows({{u"5"}}), printer);
+        QCOMPARE(pdfLayoutText(path).simplified(), QStringLiteral("Data = 5"));
+    }
+
     void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
         const QString path = dir_.filePath("missing-folder/out.pdf");
         Printer printer(QtPrinterBackend::pdfFile(path));
