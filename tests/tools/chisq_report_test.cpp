@@ -169,24 +169,31 @@ class ChisqReportDenied : public ChisqReport {
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
-        // A build inside a private folder is out of nobody's reach altogether.
-        if (runDenied({"--help"}).exitCode != 0) {
-            GTEST_SKIP() << "the program cannot be run as an unprivileged user here";
+        // A build or a temporary folder inside a private folder is out of nobody's reach.
+        test::writeBytes(dir / "probe", "");
+        if (runAsNobody(
+                {"/usr/bin/test", "-x", CHISQ_REPORT_PATH, "-a", "-r", (dir / "probe").string()})
+                .exitCode != 0) {
+            GTEST_SKIP() << "an unprivileged user cannot reach the program or the scratch folder";
         }
+        fs::remove(dir / "probe");
+    }
+
+    static ChildResult runAsNobody(const std::vector<std::string>& command) {
+        std::vector<std::string> full;
+        if (geteuid() == 0) {
+            full = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        full.insert(full.end(), command.begin(), command.end());
+        ChildOptions options;
+        options.environment = {utf8Locale};
+        return test::runChild(full, options);
     }
 
     ChildResult runDenied(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command;
-        if (geteuid() == 0) {
-            command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                       CHISQ_REPORT_PATH};
-        } else {
-            command = {CHISQ_REPORT_PATH};
-        }
+        std::vector<std::string> command{CHISQ_REPORT_PATH};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        ChildOptions options;
-        options.environment = {utf8Locale};
-        return test::runChild(command, options);
+        return runAsNobody(command);
     }
 };
 
