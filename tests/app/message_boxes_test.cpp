@@ -1,0 +1,136 @@
+// The program's two message boxes, the guard around every handler, and the title they carry.
+
+#include "app/application_title.h"
+#include "app/handler_guard.h"
+#include "app/message_boxes.h"
+#include "support/modal_driver.h"
+#include "textio/exception.h"
+
+#include <QTest>
+#include <stdexcept>
+
+using chisq::test::ModalWatch;
+using chisq::test::SeenMessageBox;
+
+namespace {
+
+const QString thisProgramsTitle = QStringLiteral("message_boxes_test");
+
+} // namespace
+
+class MessageBoxesTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("several dots") << "C:/Programs/ABC.Def.EXE"
+                                      << "Abc";
+        QTest::newRow("no folder") << "ABC.Def.EXE"
+                                   << "Abc";
+        QTest::newRow("first letter keeps its case") << "/usr/bin/chisq"
+                                                     << "chisq";
+        QTest::newRow("rest lowered") << "/opt/MiXeD_Case"
+                                      << "Mixed_case";
+        QTest::newRow("dot in a folder") << "/opt/v1.2/Tool"
+                                         << "Tool";
+        QTest::newRow("leading dot") << "/home/u/.Hidden"
+                                     << "";
+        QTest::newRow("Japanese kept") << "/opt/カイ二乗.bin"
+                                       << "カイ二乗";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(QString::fromStdU16String(chisq::applicationTitle(path.toStdU16String())), title);
+    }
+
+    void titleOfThisProgram() { QCOMPARE(chisq::applicationTitleText(), thisProgramsTitle); }
+
+    // The display appends one "." only after a character above ".": letters, digits and
+    // Japanese text; a message ending in ".", a space, "!" or ")" is shown as it is.
+    void exceptionDisplay_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Japanese") << "現在印刷中です"
+                                  << "現在印刷中です.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("digit") << "code 5"
+                               << "code 5.";
+        QTest::newRow("space") << "trailing "
+                               << "trailing ";
+        QTest::newRow("bracket") << "(see above)"
+                                 << "(see above)";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("markup as text") << "<b>bold</b>"
+                                        << "<b>bold</b>.";
+    }
+
+    void exceptionDisplay() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        SeenMessageBox box;
+        ModalWatch watch;
+        watch.closeMessageBox(&box);
+        chisq::runGuarded([&] { throw chisq::Exception(message.toStdU16String()); });
+        QCOMPARE(watch.handled(), 1);
+        QCOMPARE(box.text, shown);
+        QCOMPARE(box.textFormat, Qt::PlainText);
+        QCOMPARE(box.title, thisProgramsTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    // A failure from the standard library is shown the same way rather than ending the program.
+    void standardExceptionDisplay() {
+        SeenMessageBox box;
+        ModalWatch watch;
+        watch.closeMessageBox(&box);
+        chisq::runGuarded([] { throw std::runtime_error("out of room"); });
+        QCOMPARE(watch.handled(), 1);
+        QCOMPARE(box.text, QStringLiteral("out of room."));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+    }
+
+    void handlerWithoutFailureShowsNothing() {
+        bool modalShown = false;
+        ModalWatch watch;
+        watch.watchForAnyModal(&modalShown);
+        bool ran = false;
+        chisq::runGuarded([&] { ran = true; });
+        QVERIFY(ran);
+        QVERIFY(!modalShown);
+    }
+
+    // The plain box shows its text exactly, with no icon and one default OK button.
+    void plainMessage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no final stop") << "Error ===>  Cells[1,1] = abc";
+        QTest::newRow("trailing spaces") << "Error ===>  Cells[1,2] =  ";
+        QTest::newRow("markup") << "<i>x</i>";
+    }
+
+    void plainMessage() {
+        QFETCH(QString, text);
+        SeenMessageBox box;
+        ModalWatch watch;
+        watch.closeMessageBox(&box);
+        chisq::showPlainMessage(text);
+        QCOMPARE(watch.handled(), 1);
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.textFormat, Qt::PlainText);
+        QCOMPARE(box.title, thisProgramsTitle);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(box.okIsDefault);
+    }
+};
+
+QTEST_MAIN(MessageBoxesTest)
+#include "message_boxes_test.moc"
