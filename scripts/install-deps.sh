@@ -8,7 +8,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-mincho fonts-ipafont-gothic
-    xvfb xauth poppler-utils imagemagick
+    xvfb xauth xdotool poppler-utils imagemagick
     cups printer-driver-cups-pdf
     clang-14 libclang-rt-14-dev
     locales util-linux

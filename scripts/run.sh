@@ -1,7 +1,7 @@
 #!/bin/bash
-# Installs what is missing, builds, and runs the batch report on the example table.
+# Installs what is missing, builds, and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build
-exec build/tools/chisq-report examples/worked.tbl
+exec build/src/app/chisq
