@@ -17,6 +17,12 @@
 #include <QPushButton>
 #include <iterator>
 
+// The icon lives in this static library's resources, which the linker keeps only when they are
+// named; the name must be declared outside any namespace.
+static void initIconResource() {
+    Q_INIT_RESOURCE(chisq);
+}
+
 namespace chisq {
 
 TForm1* Form1 = nullptr;
@@ -55,6 +61,7 @@ void TForm1::setUpWindow() {
     setWindowTitle(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    initIconResource();
     setWindowIcon(QIcon(QStringLiteral(":/chisq/chisq.png")));
     resize(clientWidth, clientHeight);
     setFont(fontOfPixelHeight(pGothicFace, designFontHeight));

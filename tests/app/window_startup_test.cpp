@@ -57,6 +57,7 @@ class WindowStartupTest : public QObject {
         QCOMPARE(window.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
         QCOMPARE(window.font().pixelSize(), 12);
         QCOMPARE(QFontInfo(window.font()).family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(window.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
         QCOMPARE(window.SaveDialog1->objectName(), QStringLiteral("SaveDialog1"));
         QCOMPARE(window.OpenDialog1->objectName(), QStringLiteral("OpenDialog1"));
     }
