@@ -1,7 +1,5 @@
 #include "app/cell_edit_delegate.h"
 
-#include "app/handler_guard.h"
-
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <limits>
@@ -21,11 +19,9 @@ QWidget* CellEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     const QPersistentModelIndex cell(index);
     QAbstractItemModel* model = model_;
     connect(editor, &QLineEdit::textChanged, editor, [model, cell](const QString& text) {
-        runGuarded([&] {
-            if (cell.isValid()) {
-                model->setData(cell, text, Qt::EditRole);
-            }
-        });
+        if (cell.isValid()) {
+            model->setData(cell, text, Qt::EditRole);
+        }
     });
     return editor;
 }

@@ -1,5 +1,7 @@
 #include "app/grid_model.h"
 
+#include "app/handler_guard.h"
+
 namespace chisq {
 
 namespace {
@@ -48,8 +50,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (!index.isValid() || role != Qt::EditRole) {
         return false;
     }
+    // Called from Qt's own editor handling as well as from the cell editor: a failure must not
+    // unwind through the event loop.
     const CellPos cell = cellOf(index);
-    grid_.setCell(cell.col, cell.row, value.toString().toStdU16String());
+    runGuarded([&] { grid_.setCell(cell.col, cell.row, value.toString().toStdU16String()); });
     return true;
 }
 
