@@ -3,17 +3,31 @@
 #include "app/application_title.h"
 #include "textio/display_text.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QWidget>
 
 namespace chisq {
 
 namespace {
 
-// Parentless, so that the box is centred on the screen rather than on the window.
+// Owned by the active window, so that this window is active again, with the focus where it was,
+// when the box closes; but placed in the middle of the screen rather than over the window.
+class ScreenCentredBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        move(screen()->availableGeometry().center() - rect().center());
+    }
+};
+
 void showModalBox(QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, applicationTitleText(), text, QMessageBox::Ok);
+    ScreenCentredBox box(icon, applicationTitleText(), text, QMessageBox::Ok,
+                         QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();

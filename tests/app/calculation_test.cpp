@@ -135,6 +135,7 @@ class CalculationTest : public QObject {
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(box.okIsDefault);
         QCOMPARE(fixture.window().OpenDialog1->FileName, QString());
+        QVERIFY(box.centredOnScreen);
         QCOMPARE(fixture.window().focusWidget(), fixture.window().CalcButton);
     }
 

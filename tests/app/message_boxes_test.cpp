@@ -129,6 +129,7 @@ class MessageBoxesTest : public QObject {
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(box.okIsDefault);
+        QVERIFY(box.centredOnScreen);
     }
 };
 

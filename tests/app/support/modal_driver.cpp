@@ -7,8 +7,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 namespace chisq::test {
 
@@ -41,6 +43,9 @@ void record(QMessageBox* box, SeenMessageBox* seen) {
     }
     seen->okIsDefault =
         box->defaultButton() != nullptr && box->defaultButton() == box->button(QMessageBox::Ok);
+    const QPoint offCentre =
+        box->frameGeometry().center() - box->screen()->availableGeometry().center();
+    seen->centredOnScreen = std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 4;
 }
 
 void closeUnexpected(QWidget* modal) {

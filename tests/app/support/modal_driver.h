@@ -38,6 +38,7 @@ struct SeenMessageBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     bool okIsDefault = false;
+    bool centredOnScreen = false;
 };
 
 // Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the

@@ -29,8 +29,8 @@ void settle() {
 
 } // namespace
 
-// A user's input goes to the active window; after a dialog closes, the main window becomes
-// active again in its own time.
+// A user's input goes to the active window. When a dialog closes, the window manager makes the
+// main window active again; the offscreen platform has none, so the fixture does it.
 void WindowFixture::waitUntilActive() {
     if (!window_->isActiveWindow()) {
         window_->activateWindow();
