@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <sys/file.h>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr mode_t newFileMode = 0666; // narrowed by the umask
 
 OpenedFile failed(int32_t code) {
-    return OpenedFile{-1, code, false};
+    return OpenedFile{-1, code, FileKind::Other};
 }
 
 // Releases fd after a failure that happened while opening it; the first failure is the one
@@ -55,6 +56,30 @@ class SigpipeHeld {
     bool alreadyPending_ = false;
 };
 
+// A FIFO with nobody at its other end would stall the open for ever. Opened without waiting it
+// reads as empty, or fails for writing with ENXIO; once open, the file waits as usual again.
+int openWithoutWaiting(const std::string& path, int flags, mode_t mode) {
+    const int fd = osCalls().open(path.c_str(), flags | O_NONBLOCK, mode);
+    if (fd >= 0 && osCalls().fcntl(fd, F_SETFL, 0) != 0) {
+        const int error = errno;
+        osCalls().close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// A write past the file size limit raises SIGXFSZ, which would end the program. Ignored, the
+// write fails with EFBIG instead and is reported like any other failed write. A handler that the
+// process installed itself is left alone.
+bool ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGXFSZ, SIG_IGN);
+    }
+    return true;
+}
+
 int32_t lockWithoutWaiting(int fd, int operation) {
     return osCalls().flock(fd, operation | LOCK_NB) == 0 ? 0 : ioCodeForErrno(errno);
 }
@@ -78,7 +103,7 @@ FileKind fileKind(const struct stat& info) {
 }
 
 OpenedFile openForReading(const std::string& path) {
-    const int fd = osCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    const int fd = openWithoutWaiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         return failed(ioCodeForPathErrno(errno, path));
     }
@@ -95,14 +120,13 @@ OpenedFile openForReading(const std::string& path) {
             return abandon(fd, code);
         }
     }
-    return OpenedFile{fd, 0, kind == FileKind::CharacterDevice};
+    return OpenedFile{fd, 0, kind};
 }
 
 OpenedFile openInPlace(const std::string& path) {
     // No O_TRUNC: a file that another text file holds must keep its bytes, so it is emptied only
     // once the lock is ours.
-    const int fd =
-        osCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newFileMode);
+    const int fd = openWithoutWaiting(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newFileMode);
     if (fd < 0) {
         return failed(ioCodeForPathErrno(errno, path));
     }
@@ -110,11 +134,11 @@ OpenedFile openInPlace(const std::string& path) {
     if (osCalls().fstat(fd, &info) != 0) {
         return abandon(fd, ioCodeForErrno(errno));
     }
-    switch (fileKind(info)) {
+    const FileKind kind = fileKind(info);
+    switch (kind) {
     case FileKind::CharacterDevice:
-        return OpenedFile{fd, 0, true};
     case FileKind::Pipe:
-        return OpenedFile{fd, 0, false};
+        return OpenedFile{fd, 0, kind};
     case FileKind::DiskFile:
         if (const int32_t code = lockWithoutWaiting(fd, LOCK_EX); code != 0) {
             return abandon(fd, code);
@@ -122,7 +146,7 @@ OpenedFile openInPlace(const std::string& path) {
         if (osCalls().ftruncate(fd, 0) != 0) {
             return abandon(fd, ioCodeForErrno(errno));
         }
-        return OpenedFile{fd, 0, false};
+        return OpenedFile{fd, 0, kind};
     default:
         return abandon(fd, io_code::notOpenForWriting);
     }
@@ -136,8 +160,12 @@ FileKind standardStreamKind(int fd) {
     return fileKind(info);
 }
 
-int32_t writeAll(int fd, const char* data, size_t size) {
-    const SigpipeHeld held;
+int32_t writeAll(int fd, const char* data, size_t size, FileKind kind) {
+    [[maybe_unused]] static const bool fileSizeSignalIgnored = ignoreFileSizeSignal();
+    std::optional<SigpipeHeld> held;
+    if (kind == FileKind::Pipe) {
+        held.emplace();
+    }
     while (size > 0) {
         const ssize_t written = osCalls().write(fd, data, size);
         if (written < 0) {

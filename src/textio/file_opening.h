@@ -16,7 +16,7 @@ FileKind fileKind(const struct stat& info);
 struct OpenedFile {
     int fd = -1;
     int32_t code = 0;
-    bool characterDevice = false;
+    FileKind kind = FileKind::Other;
 };
 
 // Opens an existing file for reading; others may read it meanwhile but not write it.
@@ -30,7 +30,9 @@ OpenedFile openInPlace(const std::string& path);
 FileKind standardStreamKind(int fd);
 
 // Hands all of data to the descriptor; a short write goes on with the rest. 0 or the code.
-int32_t writeAll(int fd, const char* data, size_t size);
+// Only a pipe can raise SIGPIPE, so only for a pipe is the signal held back: the signal-mask
+// calls that takes would otherwise cost several times the write itself on every block.
+int32_t writeAll(int fd, const char* data, size_t size, FileKind kind);
 
 // Releases the descriptor. 0 or the code.
 int32_t release(int fd);

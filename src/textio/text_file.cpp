@@ -62,9 +62,9 @@ struct TextFile::State {
     std::u16string name;
     int fd = -1;
     bool releaseOnClose = false;
-    bool characterDevice = false;
-    Replacement replacement;  // a write to a new file that replaces the target at close
-    int32_t writeFailure = 0; // the last failed hand-over, which spoils a replacement
+    FileKind kind = FileKind::Other; // of the file written to
+    Replacement replacement;         // a write to a new file that replaces the target at close
+    int32_t writeFailure = 0;        // the last failed hand-over, which spoils a replacement
 
     bool inputAbsent = false; // the empty name without a standard input: every read fails
     bool endOfData = false;
@@ -86,11 +86,11 @@ struct TextFile::State {
         position = count = 0;
     }
 
-    void startWriting(int descriptor, bool release, bool isCharacterDevice) {
+    void startWriting(int descriptor, bool release, FileKind fileKind) {
         mode = Mode::Writing;
         fd = descriptor;
         releaseOnClose = release;
-        characterDevice = isCharacterDevice;
+        kind = fileKind;
         writeFailure = 0;
         position = 0;
     }
@@ -116,7 +116,7 @@ struct TextFile::State {
             device->write(std::string_view(buffer, size));
             return;
         }
-        if (const int32_t code = writeAll(fd, buffer, size); code != 0) {
+        if (const int32_t code = writeAll(fd, buffer, size, kind); code != 0) {
             writeFailure = code;
             fail(code);
         }
@@ -222,7 +222,7 @@ struct TextFile::State {
                 fail(code);
                 return;
             }
-            startWriting(replacement.newFd, true, false);
+            startWriting(replacement.newFd, true, FileKind::DiskFile);
             return;
         }
         const OpenedFile opened = openInPlace(path);
@@ -230,7 +230,7 @@ struct TextFile::State {
             fail(opened.code);
             return;
         }
-        startWriting(opened.fd, true, opened.characterDevice);
+        startWriting(opened.fd, true, opened.kind);
     }
 
     void closeWriting() {
@@ -308,7 +308,7 @@ void TextFile::openWrite(std::u16string_view name, WriteMode mode) {
     s.name.assign(name);
     if (s.device != nullptr) {
         s.device->open();
-        s.startWriting(-1, false, true);
+        s.startWriting(-1, false, FileKind::CharacterDevice);
         return;
     }
     if (name.empty()) {
@@ -317,7 +317,7 @@ void TextFile::openWrite(std::u16string_view name, WriteMode mode) {
             s.fail(io_code::notOpenForWriting);
             return;
         }
-        s.startWriting(standardOutput, false, kind == FileKind::CharacterDevice);
+        s.startWriting(standardOutput, false, kind);
         return;
     }
     if (const int32_t code = nameFailure(name); code != 0) {
@@ -391,7 +391,7 @@ void TextFile::flush() {
         s.fail(io_code::notOpen);
         return;
     }
-    if (s.mode == Mode::Writing && s.characterDevice) {
+    if (s.mode == Mode::Writing && s.kind == FileKind::CharacterDevice) {
         s.handOver();
     }
 }
