@@ -20,31 +20,32 @@ constexpr int32_t statisticDecimals = 2;
 
 constexpr int faultFlags = FE_INVALID | FE_DIVBYZERO;
 
-// Clearing the flags costs far more than testing them, and a report makes two divisions per
-// cell, so they are cleared only when one is set.
-void clearFaultFlags() {
-    if (std::fetestexcept(faultFlags)) {
-        std::feclearexcept(faultFlags);
-    }
-}
+// The report's divisions, whose faults are errors, not NaNs or infinities. The flags are cleared
+// once, when the divisions start, and tested after each one: a fault ends the report at once, and
+// nothing the report computes between two divisions (sums, products, field layout) can raise an
+// invalid operation or a division by zero, so a set flag always belongs to the last division.
+// Clearing before every division doubled the calls into the maths library, two per cell.
+class CheckedDivision {
+  public:
+    CheckedDivision() { std::feclearexcept(faultFlags); }
 
-// A division whose fault is an error, not a NaN or an infinity. The operands and the quotient
-// pass through volatile objects, and the flag calls are opaque to the compiler, so the division
-// can neither be hoisted above the clearing nor sunk below the test.
-long double checkedDivide(long double dividend, long double divisor) {
-    volatile long double a = dividend;
-    volatile long double b = divisor;
-    clearFaultFlags();
-    volatile long double quotient = a / b;
-    // 0 / 0 is an invalid operation; only a non-zero value over zero is a division by zero.
-    if (const int raised = std::fetestexcept(faultFlags)) {
-        if (raised & FE_INVALID) {
-            throw EInvalidOp();
+    // The operands and the quotient pass through volatile objects, and the flag calls are opaque
+    // to the compiler, so the division can be neither hoisted above the clearing nor sunk below
+    // the test.
+    long double operator()(long double dividend, long double divisor) const {
+        volatile long double a = dividend;
+        volatile long double b = divisor;
+        volatile long double quotient = a / b;
+        // 0 / 0 is an invalid operation; only a non-zero value over zero is a division by zero.
+        if (const int raised = std::fetestexcept(faultFlags)) {
+            if (raised & FE_INVALID) {
+                throw EInvalidOp();
+            }
+            throw EZeroDivide();
         }
-        throw EZeroDivide();
+        return quotient;
     }
-    return quotient;
-}
+};
 
 // T(r) x U(c) can exceed 64 bits for wide tables of large counts; it is formed exactly and
 // rounded once, on the conversion to extended precision.
@@ -91,6 +92,7 @@ long double writeExpected(TextFile& report, const CountTable& table,
         grandTotal += total;
     }
     const long double n = static_cast<long double>(grandTotal);
+    const CheckedDivision checkedDivide;
     long double statistic = 0;
     for (int32_t r = 1; r <= table.rows; ++r) {
         for (int32_t c = 1; c <= table.cols; ++c) {

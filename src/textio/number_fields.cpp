@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace chisq {
 namespace {
@@ -49,15 +50,29 @@ long double divideByPowerOfTen(long double m, int32_t k) {
     return m;
 }
 
+// ilogb for a normal number, read straight from the 15-bit exponent of the x87 format: the call
+// into the maths library costs more than the rest of the scaling.
+int32_t binaryExponent(long double normal) {
+    static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended format");
+    struct Bits {
+        uint64_t significand;
+        uint16_t signAndExponent;
+    };
+    Bits bits;
+    std::memcpy(&bits, &normal, sizeof bits);
+    constexpr int32_t exponentBias = 16383;
+    return int32_t(bits.signAndExponent & 0x7FFF) - exponentBias;
+}
+
+// Only values of 10 or more are scaled, so every mantissa seen here is a normal number.
 Scaled scale(long double a) {
     Scaled scaled{a, 0};
     if (a < 10.0L) {
         return scaled;
     }
     for (;;) {
-        const int32_t binaryExponent = std::ilogb(scaled.mantissa);
         // floor(b * log10(2)) from below, with the constant 19728 / 65536.
-        const int32_t k = binaryExponent * 19728 / 65536;
+        const int32_t k = binaryExponent(scaled.mantissa) * 19728 / 65536;
         if (k == 0) {
             return scaled;
         }
@@ -84,8 +99,9 @@ struct DigitString {
     int32_t length;
 };
 
+// Not zeroed: keepDigits writes every character past the 19 before anything reads it.
 DigitString digitString(long double m) {
-    DigitString s{};
+    DigitString s;
     uint64_t digits = roundedDigits(m);
     s.digits[0] = '0';
     if (digits >= carryThreshold) {
