@@ -20,6 +20,7 @@ const OsCalls realCalls = {
     [](const char* path, struct stat* info) { return ::stat(path, info); },
     ::ftruncate,
     ::fchmod,
+    [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
 };
 
 const OsCalls* current = &realCalls;

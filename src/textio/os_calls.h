@@ -19,6 +19,7 @@ struct OsCalls {
     int (*stat)(const char* path, struct stat* info);
     int (*ftruncate)(int fd, off_t length);
     int (*fchmod)(int fd, mode_t mode);
+    int (*fcntl)(int fd, int command, int argument);
 };
 
 // The calls in force; the real ones unless a test has installed others.

@@ -92,6 +92,9 @@ class FaultInjector {
             },
             [](int fd, off_t length) { return fails("ftruncate") ? -1 : ::ftruncate(fd, length); },
             [](int fd, mode_t mode) { return fails("fchmod") ? -1 : ::fchmod(fd, mode); },
+            [](int fd, int command, int argument) {
+                return fails("fcntl") ? -1 : ::fcntl(fd, command, argument);
+            },
         };
         return table;
     }

@@ -116,6 +116,9 @@ class OsCallLog {
             },
             [](int fd, off_t length) { return enter("ftruncate") ? -1 : ::ftruncate(fd, length); },
             [](int fd, mode_t mode) { return enter("fchmod") ? -1 : ::fchmod(fd, mode); },
+            [](int fd, int command, int argument) {
+                return enter("fcntl") ? -1 : ::fcntl(fd, command, argument);
+            },
         };
         return calls;
     }

@@ -289,18 +289,18 @@ TEST_F(TextFileRead, PipeWithItsWriterClosedIsTheEndOfTheData) {
 TEST_F(TextFileRead, NamedPipeIsReadLikeAFile) {
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        EXPECT_EQ(::write(fd, "17\r\nend", 7), 7);
-        ::close(fd);
-    });
+    // The writer is there before the open, which does not wait for one; it leaves once the file
+    // is open, and the bytes it wrote stay in the pipe.
+    const int writer = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(::write(writer, "17\r\nend", 7), 7);
     TextFile file(cp932);
     file.openRead(name("fifo"));
+    ::close(writer);
     EXPECT_EQ(file.readInteger(), 17);
     file.skipLine();
     EXPECT_EQ(file.readLine(), u"end");
     file.close();
-    writer.join();
     EXPECT_EQ(takeFailure(), 0);
 }
 

@@ -213,8 +213,11 @@ TEST_F(TextFileReplace, NamedPipesAreWrittenInPlace) {
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
+    // The reader is there before the open, which does not wait for one.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
     std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
         char buffer[64];
         ssize_t n;
         while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
