@@ -1,6 +1,7 @@
 #include "textio/number_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -99,6 +100,29 @@ struct DigitString {
     int32_t length;
 };
 
+// "00" to "99": two digits per division, in 32 bits, halve the cost of the digit string, which
+// is most of a report's layout.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+constexpr uint64_t nineDigitScale = 1'000'000'000;
+
+// value < 10^9 as nine digits, leading zeros included.
+void putNineDigits(char* out, uint32_t value) {
+    for (int i = 7; i >= 1; i -= 2) {
+        const uint32_t pair = value % 100;
+        value /= 100;
+        out[i] = digitPairs[2 * pair];
+        out[i + 1] = digitPairs[2 * pair + 1];
+    }
+    out[0] = static_cast<char>('0' + value);
+}
+
 // Not zeroed: keepDigits writes every character past the 19 before anything reads it.
 DigitString digitString(long double m) {
     DigitString s;
@@ -108,10 +132,8 @@ DigitString digitString(long double m) {
         s.digits[0] = '1';
         digits -= carryThreshold;
     }
-    for (int32_t i = significantDigits; i >= 1; --i) {
-        s.digits[i] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    }
+    putNineDigits(s.digits + 1, static_cast<uint32_t>(digits / nineDigitScale));
+    putNineDigits(s.digits + 1 + 9, static_cast<uint32_t>(digits % nineDigitScale));
     s.length = digitStringLength;
     return s;
 }
