@@ -4,9 +4,11 @@
 
 #include "textio/exception.h"
 #include "textio/in_out_error.h"
+#include "textio/utf.h"
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace chisq::test {
@@ -31,11 +33,7 @@ inline std::optional<Failure> failureOf(const std::function<void()>& command) {
 }
 
 inline void PrintTo(const Failure& failure, std::ostream* os) {
-    std::string message;
-    for (char16_t ch : failure.message) {
-        message += ch < 0x80 ? char(ch) : '?';
-    }
-    *os << "code " << failure.code << " \"" << message << "\"";
+    *os << "code " << failure.code << " \"" << utf16ToUtf8(failure.message) << "\"";
 }
 
 } // namespace chisq::test
