@@ -67,9 +67,10 @@ void readDimensions(TextFile& file, StagedTable& table) {
     table.rowCount = static_cast<int32_t>(rowCount);
 }
 
-void readCells(TextFile& file, StagedTable& table) {
+void readCells(TextFile& file, StagedTable& table, ProgressReporter* progress) {
     const size_t cells = size_t(table.colCount - 1) * size_t(table.rowCount - 1);
     table.ends.reserve(cells);
+    ProgressMeter meter(progress, int64_t(cells));
     std::u16string line;
     for (size_t i = 0; i < cells; ++i) {
         file.readLine(line);
@@ -77,16 +78,19 @@ void readCells(TextFile& file, StagedTable& table) {
         ioCheck();
         table.texts += line;
         table.ends.push_back(table.texts.size());
+        meter.advance();
     }
+    meter.finish();
 }
 
-StagedTable readTableFile(const std::u16string& name, const CodePage& codePage) {
+StagedTable readTableFile(const std::u16string& name, const CodePage& codePage,
+                          ProgressReporter* progress) {
     StagedTable table;
     TextFile file(codePage);
     file.openRead(name);
     ioCheck();
     readDimensions(file, table);
-    readCells(file, table);
+    readCells(file, table, progress);
     file.close();
     ioCheck();
     return table;
@@ -119,9 +123,11 @@ ETableTooLarge::ETableTooLarge()
     : Exception(u"表が大きすぎます（データセルは " + utf8ToUtf16(std::to_string(maxTableCells)) +
                 u" 個まで）") {}
 
-void saveTable(const Grid& grid, const std::u16string& name, const CodePage& codePage) {
+void saveTable(const Grid& grid, const std::u16string& name, const CodePage& codePage,
+               ProgressReporter* progress) {
     const int32_t cols = grid.colCount() - 1;
     const int32_t rows = grid.rowCount() - 1;
+    ProgressMeter meter(progress, int64_t(std::max(cols, 0)) * std::max(rows, 0));
     TextFile file(codePage);
     file.openWrite(name, WriteMode::ReplaceWhenComplete);
     ioCheck();
@@ -135,15 +141,17 @@ void saveTable(const Grid& grid, const std::u16string& name, const CodePage& cod
             file.writeText(trimmedCell(grid.cell(c, r)));
             file.endLine();
             ioCheck();
+            meter.advance();
         }
     }
+    meter.finish();
     file.close();
     ioCheck();
 }
 
-void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth,
-               const CodePage& codePage) {
-    applyToGrid(readTableFile(name, codePage), grid, labelWidth);
+void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth, const CodePage& codePage,
+               ProgressReporter* progress) {
+    applyToGrid(readTableFile(name, codePage, progress), grid, labelWidth);
 }
 
 } // namespace chisq

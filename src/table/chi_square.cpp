@@ -6,6 +6,7 @@
 #include "textio/text_file.h"
 #include "textio/utf.h"
 
+#include <algorithm>
 #include <cfenv>
 
 namespace chisq {
@@ -64,7 +65,7 @@ std::vector<int64_t> columnTotals(const CountTable& table) {
 }
 
 // Lines 1 to R + 1: the heading and the counts. Returns the row totals.
-std::vector<int64_t> writeCounts(TextFile& report, const CountTable& table) {
+std::vector<int64_t> writeCounts(TextFile& report, const CountTable& table, ProgressMeter& meter) {
     report.writeText(u"入力データ");
     report.endLine();
     ioCheck();
@@ -75,6 +76,7 @@ std::vector<int64_t> writeCounts(TextFile& report, const CountTable& table) {
             report.flush();
             ioCheck();
             rowTotals[size_t(r - 1)] += table.at(r, c);
+            meter.advance();
         }
         report.endLine();
         ioCheck();
@@ -86,7 +88,7 @@ std::vector<int64_t> writeCounts(TextFile& report, const CountTable& table) {
 // statistic has been added. Returns the statistic.
 long double writeExpected(TextFile& report, const CountTable& table,
                           const std::vector<int64_t>& rowTotals,
-                          const std::vector<int64_t>& colTotals) {
+                          const std::vector<int64_t>& colTotals, ProgressMeter& meter) {
     int64_t grandTotal = 0;
     for (int64_t total : rowTotals) {
         grandTotal += total;
@@ -103,11 +105,16 @@ long double writeExpected(TextFile& report, const CountTable& table,
             report.writeFixed(expected, expectedWidth, expectedDecimals);
             report.flush();
             ioCheck();
+            meter.advance();
         }
         report.endLine();
         ioCheck();
     }
     return statistic;
+}
+
+size_t cellCount(const CountTable& table) {
+    return size_t(std::max(table.rows, 0)) * size_t(std::max(table.cols, 0));
 }
 
 int32_t degreesOfFreedom(const CountTable& table) {
@@ -122,10 +129,12 @@ std::u16string BadCell::message() const {
            utf8ToUtf16(std::to_string(row)) + u"] = " + text;
 }
 
-std::optional<BadCell> readCounts(const Grid& grid, CountTable& out) {
+std::optional<BadCell> readCounts(const Grid& grid, CountTable& out, ProgressReporter* progress) {
     out.rows = grid.rowCount() - 1;
     out.cols = grid.colCount() - 1;
     out.counts.clear();
+    out.counts.reserve(cellCount(out));
+    ProgressMeter meter(progress, int64_t(cellCount(out)));
     for (int32_t r = 1; r <= out.rows; ++r) {
         for (int32_t c = 1; c <= out.cols; ++c) {
             int32_t count = 0;
@@ -136,23 +145,28 @@ std::optional<BadCell> readCounts(const Grid& grid, CountTable& out) {
                 return BadCell{c, r, std::u16string(grid.cell(c, r))};
             }
             out.counts.push_back(count);
+            meter.advance();
         }
     }
+    meter.finish();
     return std::nullopt;
 }
 
-void writeReport(const CountTable& table, const std::u16string& name, const CodePage& codePage) {
+void writeReport(const CountTable& table, const std::u16string& name, const CodePage& codePage,
+                 ProgressReporter* progress) {
+    // Every cell is written twice: its count and its expected frequency.
+    ProgressMeter meter(progress, 2 * int64_t(cellCount(table)));
     TextFile report(codePage);
     report.openWrite(name, WriteMode::ReplaceWhenComplete);
     ioCheck();
-    const std::vector<int64_t> rowTotals = writeCounts(report, table);
+    const std::vector<int64_t> rowTotals = writeCounts(report, table, meter);
     const std::vector<int64_t> colTotals = columnTotals(table);
     report.endLine();
     ioCheck();
     report.writeText(u"e = ");
     report.endLine();
     ioCheck();
-    const long double statistic = writeExpected(report, table, rowTotals, colTotals);
+    const long double statistic = writeExpected(report, table, rowTotals, colTotals, meter);
     report.endLine();
     ioCheck();
     report.writeText(u"Chi square = ");
@@ -161,13 +175,15 @@ void writeReport(const CountTable& table, const std::u16string& name, const Code
     report.writeInteger(degreesOfFreedom(table), 0);
     report.endLine();
     ioCheck();
+    meter.finish();
     report.close();
     ioCheck();
 }
 
-void runCalculation(const Grid& grid, CalculationHost& host, const CodePage& codePage) {
+void runCalculation(const Grid& grid, CalculationHost& host, const CodePage& codePage,
+                    ProgressReporter* progress) {
     CountTable table;
-    if (std::optional<BadCell> bad = readCounts(grid, table)) {
+    if (std::optional<BadCell> bad = readCounts(grid, table, progress)) {
         host.reportBadCell(*bad);
         return;
     }
@@ -175,7 +191,7 @@ void runCalculation(const Grid& grid, CalculationHost& host, const CodePage& cod
     if (!name) {
         return;
     }
-    writeReport(table, *name, codePage);
+    writeReport(table, *name, codePage, progress);
     host.calculationFinished();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "table/progress.h"
 #include "textio/code_page.h"
 
 #include <cstdint>
@@ -45,16 +46,20 @@ class CalculationHost {
 };
 
 // Reads every count row by row; the first cell that is not a count ends the reading.
-std::optional<BadCell> readCounts(const Grid& grid, CountTable& out);
+std::optional<BadCell> readCounts(const Grid& grid, CountTable& out,
+                                  ProgressReporter* progress = nullptr);
 
 // Writes the report of a table to a file (empty name: standard output). A regular file is
-// replaced only when the report is complete; a failure leaves it as it was. Raises EInOutError,
-// EInvalidOp or EZeroDivide.
+// replaced only when the report is complete; a failure or a cancel through progress leaves it as
+// it was. Raises EInOutError, EInvalidOp or EZeroDivide.
 void writeReport(const CountTable& table, const std::u16string& name,
-                 const CodePage& codePage = CodePage::system());
+                 const CodePage& codePage = CodePage::system(),
+                 ProgressReporter* progress = nullptr);
 
-// The whole command: read the counts, ask for the name, write the report.
+// The whole command: read the counts, ask for the name, write the report. Progress hears of the
+// reading and of the report in turn, each from 0 to its own total.
 void runCalculation(const Grid& grid, CalculationHost& host,
-                    const CodePage& codePage = CodePage::system());
+                    const CodePage& codePage = CodePage::system(),
+                    ProgressReporter* progress = nullptr);
 
 } // namespace chisq
