@@ -1,6 +1,7 @@
 #include "app/handler_guard.h"
 
 #include "app/message_boxes.h"
+#include "table/progress.h"
 #include "textio/exception.h"
 #include "textio/utf.h"
 
@@ -11,6 +12,8 @@ namespace chisq {
 void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const ECancelled&) {
+        // The user stopped the command; nothing changed, and there is nothing to tell.
     } catch (const Exception& error) {
         showExceptionMessage(error);
     } catch (const std::exception& error) {

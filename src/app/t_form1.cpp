@@ -4,6 +4,7 @@
 #include "app/font_faces.h"
 #include "app/grid_view.h"
 #include "app/handler_guard.h"
+#include "app/progress_dialog.h"
 #include "app/qt_printer_backend.h"
 #include "app/window_calculation_host.h"
 #include "files/print_listing.h"
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <iterator>
 
 // The icon lives in this static library's resources, which the linker keeps only when they are
@@ -119,9 +121,16 @@ void TForm1::setDesignTabOrder() {
     }
 }
 
+// One command at a time: a long command lets the event loop run while its progress dialog is
+// up, and a click that slipped through then must not start a second command inside it.
 void TForm1::wireClick(QPushButton* button, void (TForm1::*handler)(QObject*)) {
-    connect(button, &QPushButton::clicked, this,
-            [this, button, handler] { runGuarded([&] { (this->*handler)(button); }); });
+    connect(button, &QPushButton::clicked, this, [this, button, handler] {
+        if (commandRunning_) {
+            return;
+        }
+        const QScopedValueRollback running(commandRunning_, true);
+        runGuarded([&] { (this->*handler)(button); });
+    });
 }
 
 void TForm1::wireHandlers() {
@@ -161,21 +170,25 @@ void TForm1::DelButtonClick(QObject*) {
 
 void TForm1::CalcButtonClick(QObject*) {
     WindowCalculationHost host(*OpenDialog1, *ExitButton);
-    runCalculation(StringGrid1->grid(), host);
+    ProgressDialog progress(this, QStringLiteral("計算しています…"));
+    runCalculation(StringGrid1->grid(), host, CodePage::system(), &progress);
 }
 
 void TForm1::SaveButtonClick(QObject*) {
     SaveDialog1->Title = QStringLiteral("ファイル名");
     if (SaveDialog1->execute()) {
-        saveTable(StringGrid1->grid(), SaveDialog1->FileName.toStdU16String());
+        ProgressDialog progress(this, QStringLiteral("表を保存しています…"));
+        saveTable(StringGrid1->grid(), SaveDialog1->FileName.toStdU16String(), CodePage::system(),
+                  &progress);
     }
 }
 
 void TForm1::LoadButtonClick(QObject*) {
     OpenDialog1->Title = QStringLiteral("ファイル名");
     if (OpenDialog1->execute()) {
+        ProgressDialog progress(this, QStringLiteral("表を読み込んでいます…"));
         loadTable(StringGrid1->grid(), OpenDialog1->FileName.toStdU16String(),
-                  StringGrid1->labelColumnWidth());
+                  StringGrid1->labelColumnWidth(), CodePage::system(), &progress);
     }
 }
 

@@ -1,0 +1,241 @@
+// Long commands through the window: the progress dialog, its cancel button, and what a cancel
+// leaves behind (the grid as it was, an existing file with its bytes, no message).
+
+#include "app/grid_view.h"
+#include "app/progress_dialog.h"
+#include "support/modal_driver.h"
+#include "support/scratch_files.h"
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using chisq::ProgressDialog;
+using chisq::test::ModalWatch;
+using chisq::test::readBytes;
+using chisq::test::ScratchDir;
+using chisq::test::SeenFileDialog;
+using chisq::test::WindowFixture;
+using chisq::test::writeBytes;
+
+namespace {
+
+// Large enough for dozens of progress reports.
+constexpr int bigCols = 300;
+constexpr int bigRows = 200;
+
+std::string bigTableBytes() {
+    std::string bytes = std::to_string(bigCols) + "\r\n" + std::to_string(bigRows) + "\r\n";
+    for (int i = 0; i < bigCols * bigRows; ++i) {
+        bytes += std::to_string(i % 97 + 1) + "\r\n";
+    }
+    return bytes;
+}
+
+// Where the file dialogs these tests do not look at are recorded.
+SeenFileDialog notChecked;
+
+QString pathIn(const ScratchDir& dir, const char* name) {
+    return QString::fromStdString((dir / name).string());
+}
+
+// Every text and count of the window's grid.
+struct GridTexts {
+    int cols;
+    int rows;
+    QStringList texts;
+
+    explicit GridTexts(WindowFixture& fixture)
+        : cols(fixture.window().StringGrid1->grid().colCount()),
+          rows(fixture.window().StringGrid1->grid().rowCount()) {
+        for (int c = 0; c < cols; ++c) {
+            for (int r = 0; r < rows; ++r) {
+                texts << fixture.cell(c, r);
+            }
+        }
+    }
+    bool operator==(const GridTexts&) const = default;
+};
+
+// Watches the modal widgets a command shows besides its file dialog: clicks Cancel in the
+// progress dialog, or only watches it; closes and counts any message box or second file dialog.
+class ProgressWatch {
+  public:
+    enum class Answer { Cancel, Watch };
+
+    explicit ProgressWatch(Answer answer, std::function<void()> whileUp = {}) {
+        // Polls on every pass of the event loop, so that the first report that lets events in
+        // finds the dialog.
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer, whileUp] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++messageBoxes;
+                box->reject();
+            } else if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+                if (!progress->isVisible() || answered_) {
+                    return;
+                }
+                ++progressShown;
+                labels << progress->labelText();
+                answered_ = true;
+                if (whileUp) {
+                    whileUp();
+                }
+                if (answer == Answer::Cancel) {
+                    QPushButton* cancel = progress->findChild<QPushButton*>();
+                    QVERIFY(cancel != nullptr);
+                    QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+            }
+        });
+        timer_.start();
+    }
+
+    int progressShown = 0;
+    int messageBoxes = 0;
+    QStringList labels;
+
+  private:
+    QTimer timer_;
+    bool answered_ = false;
+};
+
+// Loads a file through the load button, with no progress dialog in the way.
+void loadQuietly(WindowFixture& fixture, const QString& path) {
+    ProgressDialog::setShowDelay(ProgressDialog::defaultShowDelayMs * 1000);
+    ModalWatch watch;
+    watch.acceptFileDialog(path, &notChecked);
+    fixture.click(fixture.window().LoadButton);
+    QCOMPARE(watch.handled(), 1);
+}
+
+} // namespace
+
+class ProgressDialogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Every command here runs long enough to show the dialog at once.
+    void init() { ProgressDialog::setShowDelay(0); }
+    void cleanup() { ProgressDialog::setShowDelay(ProgressDialog::defaultShowDelayMs); }
+
+    void cancelledLoadLeavesTheGridAsItWas() {
+        WindowFixture fixture;
+        ScratchDir dir;
+        fixture.enterTable({{"10", "20", "30"}, {"40", "50", "60"}});
+        writeBytes(dir / "big.tbl", bigTableBytes());
+        const GridTexts before(fixture);
+
+        ProgressWatch progress(ProgressWatch::Answer::Cancel);
+        ModalWatch watch;
+        watch.acceptFileDialog(pathIn(dir, "big.tbl"), &notChecked);
+        fixture.click(fixture.window().LoadButton);
+
+        QCOMPARE(watch.handled(), 1);
+        QCOMPARE(progress.progressShown, 1);
+        QCOMPARE(progress.labels, QStringList{QStringLiteral("表を読み込んでいます…")});
+        QCOMPARE(progress.messageBoxes, 0);
+        QVERIFY(GridTexts(fixture) == before);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void uncancelledLoadLoadsAllAndTakesTheDialogDown() {
+        WindowFixture fixture;
+        ScratchDir dir;
+        writeBytes(dir / "big.tbl", bigTableBytes());
+
+        ProgressWatch progress(ProgressWatch::Answer::Watch);
+        ModalWatch watch;
+        watch.acceptFileDialog(pathIn(dir, "big.tbl"), &notChecked);
+        fixture.click(fixture.window().LoadButton);
+
+        QCOMPARE(progress.progressShown, 1);
+        QCOMPARE(fixture.window().StringGrid1->grid().colCount(), bigCols + 1);
+        QCOMPARE(fixture.window().StringGrid1->grid().rowCount(), bigRows + 1);
+        QCOMPARE(fixture.cell(bigCols, bigRows), QString::number((bigCols * bigRows - 1) % 97 + 1));
+        QVERIFY(fixture.window().findChildren<QProgressDialog*>().isEmpty());
+    }
+
+    void cancelledSaveKeepsTheOldFile() {
+        WindowFixture fixture;
+        ScratchDir dir;
+        writeBytes(dir / "big.tbl", bigTableBytes());
+        loadQuietly(fixture, pathIn(dir, "big.tbl"));
+        const std::string old = "2\r\n1\r\nold\r\nbytes\r\n";
+        writeBytes(dir / "saved.tbl", old);
+        ProgressDialog::setShowDelay(0);
+
+        ProgressWatch progress(ProgressWatch::Answer::Cancel);
+        ModalWatch watch;
+        watch.acceptFileDialog(pathIn(dir, "saved.tbl"), &notChecked);
+        fixture.click(fixture.window().SaveButton);
+
+        QCOMPARE(watch.handled(), 1);
+        QCOMPARE(progress.progressShown, 1);
+        QCOMPARE(progress.labels, QStringList{QStringLiteral("表を保存しています…")});
+        QCOMPARE(progress.messageBoxes, 0);
+        QCOMPARE(readBytes(dir / "saved.tbl"), old);
+        QCOMPARE(dir.entries(), (std::vector<std::string>{"big.tbl", "saved.tbl"}));
+    }
+
+    // The counts are read before the report's file dialog: a cancel then shows no dialog at all.
+    void cancelledCalculationAsksForNoReport() {
+        WindowFixture fixture;
+        ScratchDir dir;
+        writeBytes(dir / "big.tbl", bigTableBytes());
+        loadQuietly(fixture, pathIn(dir, "big.tbl"));
+        ProgressDialog::setShowDelay(0);
+
+        ProgressWatch progress(ProgressWatch::Answer::Cancel);
+        ModalWatch watch;
+        SeenFileDialog reportDialog;
+        watch.acceptFileDialog(pathIn(dir, "report.txt"), &reportDialog);
+        fixture.click(fixture.window().CalcButton);
+
+        QCOMPARE(progress.progressShown, 1);
+        QCOMPARE(progress.labels, QStringList{QStringLiteral("計算しています…")});
+        QCOMPARE(progress.messageBoxes, 0);
+        QVERIFY(!reportDialog.shown);
+        QCOMPARE(dir.entries(), std::vector<std::string>{"big.tbl"});
+        QVERIFY(!fixture.window().ExitButton->hasFocus());
+    }
+
+    // A click that reaches a button while the dialog is up starts no second command.
+    void noSecondCommandWhileTheDialogIsUp() {
+        WindowFixture fixture;
+        ScratchDir dir;
+        writeBytes(dir / "big.tbl", bigTableBytes());
+        bool secondDialog = false;
+        QTimer fileDialogs;
+        fileDialogs.setInterval(0);
+        ProgressWatch progress(ProgressWatch::Answer::Cancel, [&] {
+            fileDialogs.start();
+            // The dialog's modality keeps real clicks away; these come past it.
+            fixture.window().SaveButton->click();
+            fixture.window().LoadButton->click();
+        });
+        QObject::connect(&fileDialogs, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                secondDialog = true;
+                dialog->reject();
+            }
+        });
+        ModalWatch watch;
+        watch.acceptFileDialog(pathIn(dir, "big.tbl"), &notChecked);
+        fixture.click(fixture.window().LoadButton);
+
+        QCOMPARE(progress.progressShown, 1);
+        QVERIFY(!secondDialog);
+        QCOMPARE(fixture.window().StringGrid1->grid().colCount(), 2);
+    }
+};
+
+QTEST_MAIN(ProgressDialogTest)
+#include "progress_dialog_test.moc"
