@@ -1,5 +1,6 @@
 #include "files/table_file.h"
 
+#include "table/cell_text.h"
 #include "table/grid.h"
 #include "table/grid_bulk_update.h"
 #include "table/labels.h"
@@ -32,17 +33,12 @@ int64_t gridCount(int32_t dataLines) {
     return std::max<int64_t>(int64_t(dataLines) + 1, 1);
 }
 
-// A whole table file, read and checked before the grid sees any of it.
+// A whole table file, read and checked before the grid sees any of it. The texts are kept as
+// the grid keeps them, so that the grid takes them over without a copy.
 struct StagedTable {
     int32_t colCount = 1;
     int32_t rowCount = 1;
-    std::u16string texts;     // every cell text, one after the other, column by column
-    std::vector<size_t> ends; // where each cell's text ends in texts
-
-    std::u16string_view cell(size_t index) const {
-        const size_t begin = index == 0 ? 0 : ends[index - 1];
-        return std::u16string_view(texts).substr(begin, ends[index] - begin);
-    }
+    std::vector<CellText> cells; // column by column
 };
 
 int32_t readCount(TextFile& file) {
@@ -69,15 +65,14 @@ void readDimensions(TextFile& file, StagedTable& table) {
 
 void readCells(TextFile& file, StagedTable& table, ProgressReporter* progress) {
     const size_t cells = size_t(table.colCount - 1) * size_t(table.rowCount - 1);
-    table.ends.reserve(cells);
+    table.cells.reserve(cells);
     ProgressMeter meter(progress, int64_t(cells));
     std::u16string line;
     for (size_t i = 0; i < cells; ++i) {
         file.readLine(line);
         file.skipLine();
         ioCheck();
-        table.texts += line;
-        table.ends.push_back(table.texts.size());
+        table.cells.emplace_back(line);
         meter.advance();
     }
     meter.finish();
@@ -96,7 +91,7 @@ StagedTable readTableFile(const std::u16string& name, const CodePage& codePage,
     return table;
 }
 
-void applyToGrid(const StagedTable& table, Grid& grid, int32_t labelWidth) {
+void applyToGrid(StagedTable&& table, Grid& grid, int32_t labelWidth) {
     GridBulkUpdate update(grid);
     grid.setColCount(table.colCount);
     grid.setRowCount(table.rowCount);
@@ -106,7 +101,7 @@ void applyToGrid(const StagedTable& table, Grid& grid, int32_t labelWidth) {
     size_t index = 0;
     for (int32_t c = 1; c < table.colCount; ++c) {
         for (int32_t r = 1; r < table.rowCount; ++r) {
-            grid.setCell(c, r, table.cell(index++));
+            grid.setCell(c, r, std::move(table.cells[index++]));
         }
     }
     for (int32_t r = 1; r < table.rowCount; ++r) {

@@ -85,8 +85,19 @@ void Grid::setCell(int32_t col, int32_t row, std::u16string_view text) {
         return;
     }
     // Copied before the storage grows: the text may be a view of another cell of this grid.
-    CellText value(text);
-    slot(col, row) = std::move(value);
+    store(col, row, CellText(text));
+}
+
+void Grid::setCell(int32_t col, int32_t row, CellText&& text) {
+    checkInside(col, row);
+    if (cell(col, row) == text.view()) {
+        return;
+    }
+    store(col, row, std::move(text));
+}
+
+void Grid::store(int32_t col, int32_t row, CellText&& text) {
+    slot(col, row) = std::move(text);
     if (notifying()) {
         observer_->cellChanged(col, row);
     }

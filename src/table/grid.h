@@ -55,6 +55,8 @@ class Grid {
     // brings its cell back). Writing outside the counts raises EInvalidGridOperation.
     std::u16string_view cell(int32_t col, int32_t row) const;
     void setCell(int32_t col, int32_t row, std::u16string_view text);
+    // The same, taking over a text already made, so that a long one is not copied again.
+    void setCell(int32_t col, int32_t row, CellText&& text);
 
     int32_t colWidth(int32_t col) const;
     void setColWidth(int32_t col, int32_t width); // EInvalidGridOperation outside ColCount
@@ -76,6 +78,7 @@ class Grid {
                      int32_t count);
     void checkInside(int32_t col, int32_t row) const;
     CellText& slot(int32_t col, int32_t row);
+    void store(int32_t col, int32_t row, CellText&& text);
     bool notifying() const { return observer_ != nullptr && bulkDepth_ == 0; }
 
     int32_t colCount_ = 5;
