@@ -1,0 +1,95 @@
+#!/bin/bash
+# Measures the program on large tables and prints a table of the figures.
+#
+#   scripts/bench.sh [--micro] [BUILD_DIR]     (default build folder: build-perf)
+#
+# Builds chisq-report, the window and the benchmarks in a Release configuration, generates the
+# test tables (the same bytes every run), then times whole processes: the batch command with
+# hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save offscreen.
+# --micro also runs the Google Benchmark programs of bench/. Installs hyperfine, valgrind and
+# GNU time from Debian when they are missing; the test install list does not carry them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+micro=0
+if [ "${1:-}" = "--micro" ]; then
+    micro=1
+    shift
+fi
+build=${1:-build-perf}
+tables=${CHISQ_BENCH_TABLES:-$build/bench-tables}
+
+install_missing() {
+    local missing=()
+    for p in hyperfine valgrind time linux-perf strace; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        local sudo=
+        [ "$(id -u)" -ne 0 ] && sudo=sudo
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# A table file of R rows and C columns of counts from 1 to 500 (awk's generator, fixed seed).
+make_table() {
+    local rows=$1 cols=$2 file=$3
+    [ -s "$file" ] && return
+    awk -v rows="$rows" -v cols="$cols" 'BEGIN {
+        srand(12345); ORS = "\r\n"
+        print cols; print rows
+        for (i = 0; i < rows * cols; i++) print int(rand() * 500) + 1
+    }' >"$file.part"
+    mv "$file.part" "$file"
+}
+
+# Peak resident memory in MB and wall time in s of one run of a command.
+time_v() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '
+        /Maximum resident set size/ { mem = $NF / 1024 }
+        /Elapsed \(wall clock\)/ { n = split($NF, t, ":"); s = t[n] + (n > 1 ? t[n-1] * 60 : 0) }
+        END { printf "%.3f s  %.1f MB", s, mem }'
+}
+
+install_missing
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHISQ_WITH_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target chisq-report bench_window_load bench_batch_report \
+    bench_count_rule bench_grid_store bench_number_fields bench_table_file >/dev/null
+
+mkdir -p "$tables"
+make_table 1000 1000 "$tables/t1000x1000.tbl"
+make_table 10000 1000 "$tables/t10000x1000.tbl"
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+
+echo "== batch command: chisq-report on 1000 x 1000 ($(stat -c %s "$tables/t1000x1000.tbl") bytes)"
+hyperfine --warmup 2 --runs 10 --style basic \
+    "$build/tools/chisq-report $tables/t1000x1000.tbl $report"
+echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t1000x1000.tbl" "$report")"
+echo "system calls: $(strace -c -f -o /dev/stdout "$build/tools/chisq-report" "$tables/t1000x1000.tbl" "$report" 2>/dev/null | awk '/total/ { print $(NF-1) }' || echo '(strace missing)')"
+
+echo
+echo "== batch command: chisq-report on 10000 x 1000"
+echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t10000x1000.tbl" "$report")"
+
+echo
+echo "== window, offscreen: start-up to first paint"
+hyperfine --warmup 2 --runs 10 --style basic \
+    "env QT_QPA_PLATFORM=offscreen $build/bench/bench_window_load --startup-only"
+
+for t in t1000x1000 t10000x1000; do
+    echo
+    echo "== window, offscreen: load, calculation and save of $t"
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "whole run %e s, peak memory %M KB" \
+        "$build/bench/bench_window_load" "$tables/$t.tbl"
+done
+
+if ((micro)); then
+    for b in "$build"/bench/bench_*; do
+        [ "$(basename "$b")" = bench_window_load ] && continue
+        echo
+        echo "== $(basename "$b")"
+        "$b" --benchmark_min_time=0.2
+    done
+fi
