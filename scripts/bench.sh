@@ -3,7 +3,7 @@
 #
 #   scripts/bench.sh [--micro] [BUILD_DIR]     (default build folder: build-perf)
 #
-# Builds chisq-report, the window and the benchmarks in a Release configuration, generates the
+# Builds chisq-report, the window and the benchmarks in the default RelWithDebInfo configuration (-O2), generates the
 # test tables (the same bytes every run), then times whole processes: the batch command with
 # hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save offscreen.
 # --micro also runs the Google Benchmark programs of bench/. Installs hyperfine, valgrind and
@@ -53,7 +53,7 @@ time_v() {
 }
 
 install_missing
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHISQ_WITH_BENCH=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHISQ_WITH_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target chisq-report bench_window_load bench_batch_report \
     bench_count_rule bench_grid_store bench_number_fields bench_table_file >/dev/null
 

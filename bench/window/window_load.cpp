@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,16 +46,15 @@ class DialogAnswer {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* edit =
-                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (edit == nullptr) {
+            if (dialog == nullptr) {
                 return;
             }
             timer_.stop();
-            edit->setText(name_);
+            // A name typed over the line alone loses to a file still selected from the last run.
+            dialog->selectFile(name_);
             clock.start();
-            static_cast<QDialog*>(dialog)
-                ->accept(); // QFileDialog::accept, which takes the typed name
+            // QFileDialog::accept, protected there, public in QDialog.
+            static_cast<QDialog*>(dialog)->accept();
         });
         timer_.start();
     }
