@@ -67,8 +67,11 @@ echo "== batch command: chisq-report on 1000 x 1000 ($(stat -c %s "$tables/t1000
 hyperfine --warmup 2 --runs 10 --style basic \
     "$build/tools/chisq-report $tables/t1000x1000.tbl $report"
 echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t1000x1000.tbl" "$report")"
-echo "system calls: $(strace -c -f -o /dev/stdout "$build/tools/chisq-report" "$tables/t1000x1000.tbl" "$report" 2>/dev/null | awk '/total/ { print $(NF-1) }' || echo '(strace missing)')"
-
+strace -c -o "$report.strace" "$build/tools/chisq-report" "$tables/t1000x1000.tbl" "$report"
+echo "system calls: $(awk '$NF == "total" { print $4 }' "$report.strace")" \
+    "(read $(awk '$NF == "read" { print $4 }' "$report.strace")," \
+    "write $(awk '$NF == "write" { print $4 }' "$report.strace"))"
+rm -f "$report.strace"
 echo
 echo "== batch command: chisq-report on 10000 x 1000"
 echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t10000x1000.tbl" "$report")"
