@@ -3,24 +3,22 @@
 // Records the operating-system calls the text files make and makes chosen ones fail, through the
 // OsCalls seam. One recorder at a time.
 
+#include "support/os_call_forwarding.h"
 #include "textio/os_calls.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <sys/file.h>
-#include <unistd.h>
 #include <vector>
 
 namespace chisq::test {
 
 class OsCallLog {
   public:
-    OsCallLog() : guard_(installed()) { active() = this; }
+    OsCallLog() : guard_(forwardingOsCalls<Hooks>()) { active() = this; }
     ~OsCallLog() { active() = nullptr; }
     OsCallLog(const OsCallLog&) = delete;
     OsCallLog& operator=(const OsCallLog&) = delete;
@@ -78,50 +76,22 @@ class OsCallLog {
         return true;
     }
 
-    static const OsCalls& installed() {
-        static const OsCalls calls = {
-            [](const char* path, int flags, mode_t mode) {
-                return enter("open") ? -1 : ::open(path, flags, mode);
-            },
-            [](int fd, void* buffer, size_t size) -> ssize_t {
-                if (active() != nullptr) {
-                    active()->reads.push_back(size);
-                }
-                return enter("read") ? -1 : ::read(fd, buffer, size);
-            },
-            [](int fd, const void* buffer, size_t size) -> ssize_t {
-                if (active() != nullptr) {
-                    active()->writes.push_back({fd, size});
-                }
-                const size_t limit = active() != nullptr ? active()->writeLimit : size;
-                return enter("write") ? -1 : ::write(fd, buffer, std::min(size, limit));
-            },
-            [](int fd) {
-                if (enter("close")) {
-                    const int error = errno;
-                    ::close(fd);
-                    errno = error;
-                    return -1;
-                }
-                return ::close(fd);
-            },
-            [](const char* from, const char* to) {
-                return enter("rename") ? -1 : ::rename(from, to);
-            },
-            [](const char* path) { return enter("unlink") ? -1 : ::unlink(path); },
-            [](int fd, int operation) { return enter("flock") ? -1 : ::flock(fd, operation); },
-            [](int fd, struct stat* info) { return enter("fstat") ? -1 : ::fstat(fd, info); },
-            [](const char* path, struct stat* info) {
-                return enter("stat") ? -1 : ::stat(path, info);
-            },
-            [](int fd, off_t length) { return enter("ftruncate") ? -1 : ::ftruncate(fd, length); },
-            [](int fd, mode_t mode) { return enter("fchmod") ? -1 : ::fchmod(fd, mode); },
-            [](int fd, int command, int argument) {
-                return enter("fcntl") ? -1 : ::fcntl(fd, command, argument);
-            },
-        };
-        return calls;
-    }
+    // Logs each call and the sizes of reads and writes; caps writes at writeLimit.
+    struct Hooks {
+        static bool fails(const char* call) { return enter(call); }
+        static void reading(size_t size) {
+            if (active() != nullptr) {
+                active()->reads.push_back(size);
+            }
+        }
+        static size_t writing(int fd, size_t size) {
+            if (active() != nullptr) {
+                active()->writes.push_back({fd, size});
+            }
+            const size_t limit = active() != nullptr ? active()->writeLimit : size;
+            return std::min(size, limit);
+        }
+    };
 };
 
 } // namespace chisq::test
