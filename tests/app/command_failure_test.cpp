@@ -3,7 +3,7 @@
 
 #include "app/grid_view.h"
 #include "reliability/another_copy.h"
-#include "reliability/grid_snapshot.h"
+#include "support/grid_snapshot.h"
 #include "support/modal_driver.h"
 #include "support/scratch_files.h"
 #include "support/window_fixture.h"

@@ -1,6 +1,7 @@
 // What the load command makes of a file, and that a refused file changes nothing.
 
 #include "files/table_file.h"
+#include "support/grid_snapshot.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
@@ -16,29 +17,10 @@
 namespace chisq {
 namespace {
 
+using test::GridSnapshot;
 using test::PrintTo;
 
 constexpr int32_t labelWidth = 83;
-
-// Everything of a grid that a user can see or a command can read.
-struct GridSnapshot {
-    int32_t colCount, rowCount, fixedCols, fixedRows;
-    CellPos current;
-    std::vector<int32_t> widths;
-    std::vector<std::u16string> cells; // column by column, labels included
-
-    explicit GridSnapshot(const Grid& grid)
-        : colCount(grid.colCount()), rowCount(grid.rowCount()), fixedCols(grid.fixedCols()),
-          fixedRows(grid.fixedRows()), current(grid.current()) {
-        for (int32_t c = 0; c < colCount; ++c) {
-            widths.push_back(grid.colWidth(c));
-            for (int32_t r = 0; r < rowCount; ++r) {
-                cells.emplace_back(grid.cell(c, r));
-            }
-        }
-    }
-    bool operator==(const GridSnapshot&) const = default;
-};
 
 class LoadTable : public testing::Test {
   protected:

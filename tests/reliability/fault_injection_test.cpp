@@ -4,7 +4,7 @@
 
 #include "fault_injector.h"
 #include "files/table_file.h"
-#include "grid_snapshot.h"
+#include "support/grid_snapshot.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"

@@ -7,7 +7,7 @@
 #include "child_run.h"
 #include "command_outcome.h"
 #include "files/table_file.h"
-#include "grid_snapshot.h"
+#include "support/grid_snapshot.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
