@@ -5,6 +5,7 @@
 #include "app/grid_view.h"
 #include "support/modal_driver.h"
 #include "support/scratch_files.h"
+#include "support/scratch_paths.h"
 #include "support/window_fixture.h"
 #include "textio/in_out_error.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using chisq::test::ModalWatch;
+using chisq::test::pathIn;
 using chisq::test::readBytes;
 using chisq::test::ScratchDir;
 using chisq::test::SeenFileDialog;
@@ -23,10 +25,6 @@ namespace {
 
 // The caption of every message box: this test program's name, whose first letter keeps its case.
 const QString boxTitle = QStringLiteral("calculation_test");
-
-QString pathIn(const ScratchDir& dir, const char* name) {
-    return QString::fromStdString((dir / name).string());
-}
 
 // The first report of every worked example: 2 x 3 with row totals 10, 11 and column totals 6,
 // 7, 8.

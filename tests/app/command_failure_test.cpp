@@ -6,6 +6,7 @@
 #include "support/grid_snapshot.h"
 #include "support/modal_driver.h"
 #include "support/scratch_files.h"
+#include "support/scratch_paths.h"
 #include "support/window_fixture.h"
 
 #include <QPushButton>
@@ -18,6 +19,7 @@ using chisq::TForm1;
 using chisq::test::AnotherCopy;
 using chisq::test::GridSnapshot;
 using chisq::test::ModalWatch;
+using chisq::test::pathIn;
 using chisq::test::readBytes;
 using chisq::test::ScratchDir;
 using chisq::test::SeenFileDialog;
@@ -39,10 +41,6 @@ const std::string workedReport = "入力データ\r\n"
                                  "\r\n"
                                  "Chi square =     4.77      df = 2\r\n";
 const std::string otherBytes = "1\r\n1\r\nkept\r\n";
-
-QString pathIn(const ScratchDir& dir, const char* name) {
-    return QString::fromStdString((dir / name).string());
-}
 
 // One way for a command to fail: what is set up, which button, the name typed in its dialog
 // (none when it shows none), and the message box the user sees.

@@ -5,6 +5,7 @@
 #include "app/progress_dialog.h"
 #include "support/modal_driver.h"
 #include "support/scratch_files.h"
+#include "support/scratch_paths.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 using chisq::ProgressDialog;
 using chisq::test::ModalWatch;
+using chisq::test::pathIn;
 using chisq::test::readBytes;
 using chisq::test::ScratchDir;
 using chisq::test::SeenFileDialog;
@@ -39,10 +41,6 @@ std::string bigTableBytes() {
 
 // Where the file dialogs these tests do not look at are recorded.
 SeenFileDialog notChecked;
-
-QString pathIn(const ScratchDir& dir, const char* name) {
-    return QString::fromStdString((dir / name).string());
-}
 
 // Every text and count of the window's grid.
 struct GridTexts {

@@ -4,6 +4,7 @@
 #include "app/grid_view.h"
 #include "support/modal_driver.h"
 #include "support/scratch_files.h"
+#include "support/scratch_paths.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 using chisq::CellPos;
 using chisq::test::ModalWatch;
+using chisq::test::pathIn;
 using chisq::test::readBytes;
 using chisq::test::ScratchDir;
 using chisq::test::SeenFileDialog;
@@ -21,10 +23,6 @@ using chisq::test::WindowFixture;
 using chisq::test::writeBytes;
 
 namespace {
-
-QString pathIn(const ScratchDir& dir, const char* name) {
-    return QString::fromStdString((dir / name).string());
-}
 
 const std::vector<QStringList> twoByThree = {{"10", "20", "30"}, {"40", "50", "60"}};
 const std::string twoByThreeFile = "3\r\n2\r\n10\r\n40\r\n20\r\n50\r\n30\r\n60\r\n";
