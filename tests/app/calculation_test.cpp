@@ -7,6 +7,7 @@
 #include "support/scratch_files.h"
 #include "support/scratch_paths.h"
 #include "support/window_fixture.h"
+#include "support/worked_example.h"
 #include "textio/in_out_error.h"
 
 #include <QApplication>
@@ -20,24 +21,15 @@ using chisq::test::ScratchDir;
 using chisq::test::SeenFileDialog;
 using chisq::test::SeenMessageBox;
 using chisq::test::WindowFixture;
+using chisq::test::workedReport;
 
 namespace {
 
 // The caption of every message box: this test program's name, whose first letter keeps its case.
 const QString boxTitle = QStringLiteral("calculation_test");
 
-// The first report of every worked example: 2 x 3 with row totals 10, 11 and column totals 6,
-// 7, 8.
+// The worked example's table as typed into the grid.
 const std::vector<QStringList> workedTable = {{"5", "3", "2"}, {"1", "4", "6"}};
-const char* const workedReport = "入力データ\r\n"
-                                 "    5    3    2\r\n"
-                                 "    1    4    6\r\n"
-                                 "\r\n"
-                                 "e = \r\n"
-                                 "    2.9    3.3    3.8\r\n"
-                                 "    3.1    3.7    4.2\r\n"
-                                 "\r\n"
-                                 "Chi square =     4.77      df = 2\r\n";
 
 } // namespace
 
@@ -63,7 +55,7 @@ class CalculationTest : public QObject {
         QVERIFY(dialog.openMode);
         QVERIFY(!dialog.nativeDialog);
         QCOMPARE(dialog.defaultSuffix, QString());
-        QCOMPARE(readBytes((dir / "report.txt")), std::string(workedReport));
+        QCOMPARE(readBytes((dir / "report.txt")), workedReport);
         QCOMPARE(fixture.window().OpenDialog1->FileName, report);
         QCOMPARE(fixture.window().focusWidget(), fixture.window().ExitButton);
     }
@@ -79,7 +71,7 @@ class CalculationTest : public QObject {
         ModalWatch watch;
         watch.acceptFileDialog(pathIn(dir, "report.txt"), &dialog);
         fixture.click(fixture.window().CalcButton);
-        QCOMPARE(readBytes((dir / "report.txt")), std::string(workedReport));
+        QCOMPARE(readBytes((dir / "report.txt")), workedReport);
     }
 
     void replacesAnExistingReport() {
@@ -91,7 +83,7 @@ class CalculationTest : public QObject {
         ModalWatch watch;
         watch.acceptFileDialog(pathIn(dir, "report.txt"), &dialog);
         fixture.click(fixture.window().CalcButton);
-        QCOMPARE(readBytes((dir / "report.txt")), std::string(workedReport));
+        QCOMPARE(readBytes((dir / "report.txt")), workedReport);
     }
 
     // A cell that is not a count is named in the plain message box, and nothing else happens:

@@ -8,6 +8,7 @@
 #include "support/scratch_files.h"
 #include "support/scratch_paths.h"
 #include "support/window_fixture.h"
+#include "support/worked_example.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -25,21 +26,13 @@ using chisq::test::ScratchDir;
 using chisq::test::SeenFileDialog;
 using chisq::test::SeenMessageBox;
 using chisq::test::WindowFixture;
+using chisq::test::workedReport;
+using chisq::test::workedTableFile;
 using chisq::test::writeBytes;
 
 namespace {
 
 const std::vector<QStringList> workedTable = {{"5", "3", "2"}, {"1", "4", "6"}};
-const std::string workedTableFile = "3\r\n2\r\n5\r\n1\r\n3\r\n4\r\n2\r\n6\r\n";
-const std::string workedReport = "入力データ\r\n"
-                                 "    5    3    2\r\n"
-                                 "    1    4    6\r\n"
-                                 "\r\n"
-                                 "e = \r\n"
-                                 "    2.9    3.3    3.8\r\n"
-                                 "    3.1    3.7    4.2\r\n"
-                                 "\r\n"
-                                 "Chi square =     4.77      df = 2\r\n";
 const std::string otherBytes = "1\r\n1\r\nkept\r\n";
 
 // One way for a command to fail: what is set up, which button, the name typed in its dialog

@@ -3,6 +3,7 @@
 #include "child_process.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
+#include "support/worked_example.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,19 +17,10 @@ using test::PrintTo;
 namespace fs = std::filesystem;
 using test::ChildOptions;
 using test::ChildResult;
+using test::workedReport;
+using test::workedTableFile;
 
 const std::string utf8Locale = "LC_ALL=C.UTF-8";
-
-const std::string workedTable = "3\r\n2\r\n5\r\n1\r\n3\r\n4\r\n2\r\n6\r\n";
-const std::string workedReport = "入力データ\r\n"
-                                 "    5    3    2\r\n"
-                                 "    1    4    6\r\n"
-                                 "\r\n"
-                                 "e = \r\n"
-                                 "    2.9    3.3    3.8\r\n"
-                                 "    3.1    3.7    4.2\r\n"
-                                 "\r\n"
-                                 "Chi square =     4.77      df = 2\r\n";
 
 ChildResult runReport(std::vector<std::string> arguments, ChildOptions options = {}) {
     arguments.insert(arguments.begin(), CHISQ_REPORT_PATH);
@@ -48,21 +40,21 @@ class ChisqReport : public testing::Test {
 };
 
 TEST_F(ChisqReport, WritesReportToStandardOutput) {
-    const ChildResult result = runReport({table(workedTable)});
+    const ChildResult result = runReport({table(workedTableFile)});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, workedReport);
     EXPECT_EQ(result.err, "");
 }
 
 TEST_F(ChisqReport, DashMeansStandardOutput) {
-    const ChildResult result = runReport({table(workedTable), "-"});
+    const ChildResult result = runReport({table(workedTableFile), "-"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, workedReport);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
 }
 
 TEST_F(ChisqReport, WritesReportFile) {
-    const ChildResult result = runReport({table(workedTable), reportPath()});
+    const ChildResult result = runReport({table(workedTableFile), reportPath()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -70,7 +62,7 @@ TEST_F(ChisqReport, WritesReportFile) {
 }
 
 TEST_F(ChisqReport, NonAsciiFileNames) {
-    test::writeBytes(dir / "表.tbl", workedTable);
+    test::writeBytes(dir / "表.tbl", workedTableFile);
     const ChildResult result = runReport({(dir / "表.tbl").string(), (dir / "結果.txt").string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(test::readBytes(dir / "結果.txt"), workedReport);
@@ -84,7 +76,7 @@ TEST_F(ChisqReport, ShippedExampleGivesTheWorkedReport) {
 
 TEST_F(ChisqReport, ReplacesAnExistingReport) {
     test::writeBytes(reportPath(), std::string(4000, '#'));
-    EXPECT_EQ(runReport({table(workedTable), reportPath()}).exitCode, 0);
+    EXPECT_EQ(runReport({table(workedTableFile), reportPath()}).exitCode, 0);
     EXPECT_EQ(test::readBytes(reportPath()), workedReport);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.txt", "table.tbl"}));
 }
@@ -144,7 +136,7 @@ TEST_F(ChisqReport, MissingTable) {
 }
 
 TEST_F(ChisqReport, MissingReportFolder) {
-    const ChildResult result = runReport({table(workedTable), (dir / "no" / "r.txt").string()});
+    const ChildResult result = runReport({table(workedTableFile), (dir / "no" / "r.txt").string()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err.rfind("不正なファイル名", 0), 0u) << result.err;
     EXPECT_EQ(result.err.back(), '\n');
@@ -154,7 +146,7 @@ TEST_F(ChisqReport, MissingReportFolder) {
 TEST_F(ChisqReport, NoStandardOutputIsCode105) {
     ChildOptions options;
     options.closeStdout = true;
-    const ChildResult result = runReport({table(workedTable)}, options);
+    const ChildResult result = runReport({table(workedTableFile)}, options);
     EXPECT_EQ(result.exitCode, 1);
     // ")" is below ".", so no full stop follows.
     EXPECT_EQ(result.err, "I/O エラー (105)\n");
@@ -198,7 +190,7 @@ class ChisqReportDenied : public ChisqReport {
 };
 
 TEST_F(ChisqReportDenied, FolderNotWritable) {
-    const ChildResult result = runDenied({table(workedTable), reportPath()});
+    const ChildResult result = runDenied({table(workedTableFile), reportPath()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "ファイルへのアクセスが拒否されました.\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
@@ -209,7 +201,7 @@ TEST_F(ChisqReportDenied, ReadOnlyReportKept) {
     test::writeBytes(reportPath(), "read only\r\n");
     fs::permissions(reportPath(),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const ChildResult result = runDenied({table(workedTable), reportPath()});
+    const ChildResult result = runDenied({table(workedTableFile), reportPath()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "ファイルへのアクセスが拒否されました.\n");
     EXPECT_EQ(test::readBytes(reportPath()), "read only\r\n");
@@ -217,7 +209,7 @@ TEST_F(ChisqReportDenied, ReadOnlyReportKept) {
 }
 
 TEST_F(ChisqReportDenied, UnreadableTable) {
-    const std::string path = table(workedTable);
+    const std::string path = table(workedTableFile);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     const ChildResult result = runDenied({path, reportPath()});
     EXPECT_EQ(result.exitCode, 1);
@@ -286,7 +278,7 @@ class ChisqReportShiftJis : public ChisqReport {
 };
 
 TEST_F(ChisqReportShiftJis, ReportInShiftJis) {
-    const ChildResult result = runInShiftJis({table(workedTable)});
+    const ChildResult result = runInShiftJis({table(workedTableFile)});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, 12), "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\r\n");
     EXPECT_EQ(result.out.substr(12), workedReport.substr(17));
@@ -294,7 +286,7 @@ TEST_F(ChisqReportShiftJis, ReportInShiftJis) {
 
 // File names stay the bytes the file system holds, whatever the locale's code page.
 TEST_F(ChisqReportShiftJis, FileNamesAreNotConverted) {
-    test::writeBytes(dir / "表.tbl", workedTable);
+    test::writeBytes(dir / "表.tbl", workedTableFile);
     const ChildResult result = runInShiftJis({(dir / "表.tbl").string(), reportPath()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(test::readBytes(reportPath()).substr(12), workedReport.substr(17));
@@ -308,7 +300,7 @@ TEST_F(ChisqReportShiftJis, MessageInShiftJis) {
 
 TEST_F(ChisqReport, TableFromStandardInput) {
     ChildOptions options;
-    options.input = workedTable;
+    options.input = workedTableFile;
     const ChildResult result = runReport({"-", reportPath()}, options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(test::readBytes(reportPath()), workedReport);
