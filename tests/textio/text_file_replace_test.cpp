@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -212,25 +211,23 @@ TEST_F(TextFileReplace, CharacterDevicesAreWrittenInPlace) {
 TEST_F(TextFileReplace, NamedPipesAreWrittenInPlace) {
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    // The reader is there before the open, which does not wait for one.
+    // The reader is there before the open, which does not wait for one. It reads only after the
+    // writer has closed: a reader that ran earlier could see end of data before the writer came.
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
-    std::thread reader([&] {
-        char buffer[64];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fd);
-    });
     TextFile file(cp932);
     file.openWrite(name("fifo"), WriteMode::ReplaceWhenComplete);
     file.writeText(u"through the pipe");
     file.endLine();
     file.close();
-    reader.join();
+    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+    std::string received;
+    char buffer[64];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     EXPECT_EQ(takeFailure(), 0);
     EXPECT_EQ(received, "through the pipe\r\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fifo", "target.txt"}));
