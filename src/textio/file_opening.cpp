@@ -102,8 +102,9 @@ FileKind fileKind(const struct stat& info) {
     return FileKind::Other;
 }
 
-OpenedFile openForReading(const std::string& path) {
-    const int fd = openWithoutWaiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+// Opens without waiting and tells what was opened; a failed open or query comes back as its code.
+OpenedFile openAndClassify(const std::string& path, int flags, mode_t mode) {
+    const int fd = openWithoutWaiting(path, flags, mode);
     if (fd < 0) {
         return failed(ioCodeForPathErrno(errno, path));
     }
@@ -111,44 +112,47 @@ OpenedFile openForReading(const std::string& path) {
     if (osCalls().fstat(fd, &info) != 0) {
         return abandon(fd, ioCodeForErrno(errno));
     }
-    const FileKind kind = fileKind(info);
-    if (kind == FileKind::Folder) {
-        return abandon(fd, io_code::accessDenied);
+    return OpenedFile{fd, 0, fileKind(info)};
+}
+
+OpenedFile openForReading(const std::string& path) {
+    const OpenedFile opened = openAndClassify(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (opened.fd < 0) {
+        return opened;
     }
-    if (kind == FileKind::DiskFile) {
-        if (const int32_t code = lockWithoutWaiting(fd, LOCK_SH); code != 0) {
-            return abandon(fd, code);
+    if (opened.kind == FileKind::Folder) {
+        return abandon(opened.fd, io_code::accessDenied);
+    }
+    if (opened.kind == FileKind::DiskFile) {
+        if (const int32_t code = lockWithoutWaiting(opened.fd, LOCK_SH); code != 0) {
+            return abandon(opened.fd, code);
         }
     }
-    return OpenedFile{fd, 0, kind};
+    return opened;
 }
 
 OpenedFile openInPlace(const std::string& path) {
     // No O_TRUNC: a file that another text file holds must keep its bytes, so it is emptied only
     // once the lock is ours.
-    const int fd = openWithoutWaiting(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newFileMode);
-    if (fd < 0) {
-        return failed(ioCodeForPathErrno(errno, path));
+    const OpenedFile opened =
+        openAndClassify(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newFileMode);
+    if (opened.fd < 0) {
+        return opened;
     }
-    struct stat info;
-    if (osCalls().fstat(fd, &info) != 0) {
-        return abandon(fd, ioCodeForErrno(errno));
-    }
-    const FileKind kind = fileKind(info);
-    switch (kind) {
+    switch (opened.kind) {
     case FileKind::CharacterDevice:
     case FileKind::Pipe:
-        return OpenedFile{fd, 0, kind};
+        return opened;
     case FileKind::DiskFile:
-        if (const int32_t code = lockWithoutWaiting(fd, LOCK_EX); code != 0) {
-            return abandon(fd, code);
+        if (const int32_t code = lockWithoutWaiting(opened.fd, LOCK_EX); code != 0) {
+            return abandon(opened.fd, code);
         }
-        if (osCalls().ftruncate(fd, 0) != 0) {
-            return abandon(fd, ioCodeForErrno(errno));
+        if (osCalls().ftruncate(opened.fd, 0) != 0) {
+            return abandon(opened.fd, ioCodeForErrno(errno));
         }
-        return OpenedFile{fd, 0, kind};
+        return opened;
     default:
-        return abandon(fd, io_code::notOpenForWriting);
+        return abandon(opened.fd, io_code::notOpenForWriting);
     }
 }
 
