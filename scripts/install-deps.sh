@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool poppler-utils imagemagick
     cups printer-driver-cups-pdf
     clang-14 libclang-rt-14-dev
-    locales util-linux
+    locales util-linux ccache
 )
 
 missing=()
