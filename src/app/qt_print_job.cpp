@@ -1,19 +1,61 @@
 #include "app/qt_print_job.h"
 
+#include "app/cups_queue.h"
+#include "files/printer_errors.h"
+
+#include <QDir>
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
 
 namespace chisq {
 
-QtPrintJob::QtPrintJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
+namespace {
 
-std::unique_ptr<QtPrintJob> QtPrintJob::start(std::unique_ptr<QPrinter> printer) {
-    std::unique_ptr<QtPrintJob> job(new QtPrintJob(std::move(printer)));
-    if (!job->painter_.begin(job->printer_.get())) {
+// The listing starts at the corner of what the printer can print: no margin beyond its own
+// unprintable edge.
+QPageLayout withMinimumMargins(QPageLayout layout) {
+    layout.setMargins(layout.minimumMargins());
+    return layout;
+}
+
+} // namespace
+
+std::unique_ptr<QtPrintJob> QtPrintJob::toPdfFile(const QString& path, const QString& docName) {
+    std::unique_ptr<QtPrintJob> job(new QtPrintJob);
+    job->printer_.setOutputFormat(QPrinter::PdfFormat);
+    job->printer_.setOutputFileName(path);
+    if (!job->begin(withMinimumMargins(job->printer_.pageLayout()), docName)) {
         return nullptr;
     }
     return job;
+}
+
+// Qt's own CUPS engine hands the document over when the painter ends and drops the answer, so a
+// queue that takes no job looks like a success. The document is drawn into a spool file instead
+// and sent here, where the answer is seen.
+std::unique_ptr<QtPrintJob> QtPrintJob::toQueue(const QPrinterInfo& queue, const QString& docName) {
+    const QPrinter queuePrinter(queue, QPrinter::HighResolution);
+    if (!queuePrinter.isValid()) {
+        return nullptr;
+    }
+    std::unique_ptr<QtPrintJob> job(new QtPrintJob);
+    job->queue_ = queue.printerName();
+    job->spool_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath("chisq-XXXXXX.pdf"));
+    if (!job->spool_->open()) {
+        return nullptr;
+    }
+    job->printer_.setOutputFormat(QPrinter::PdfFormat);
+    job->printer_.setOutputFileName(job->spool_->fileName());
+    if (!job->begin(withMinimumMargins(queuePrinter.pageLayout()), docName)) {
+        return nullptr;
+    }
+    return job;
+}
+
+bool QtPrintJob::begin(const QPageLayout& layout, const QString& docName) {
+    printer_.setDocName(docName);
+    return printer_.setPageLayout(layout) && painter_.begin(&printer_);
 }
 
 void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
@@ -33,11 +75,11 @@ int32_t QtPrintJob::charHeight() const {
 }
 
 int32_t QtPrintJob::pageWidth() const {
-    return printer_->width();
+    return printer_.width();
 }
 
 int32_t QtPrintJob::pageHeight() const {
-    return printer_->height();
+    return printer_.height();
 }
 
 void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
@@ -46,17 +88,26 @@ void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
 }
 
 void QtPrintJob::newPage() {
-    printer_->newPage();
+    printer_.newPage();
 }
 
 void QtPrintJob::end() {
-    painter_.end();
+    const bool ended = painter_.end();
+    const QPrinter::PrinterState state = printer_.printerState();
+    if (!ended || state == QPrinter::Error || state == QPrinter::Aborted) {
+        throw EPrinter(EPrinter::Reason::InvalidPrinter);
+    }
+    if (queue_) {
+        sendPdfToCupsQueue(*queue_, spool_->fileName(), printer_.pageLayout().pageSize().key(),
+                           printer_.docName());
+    }
 }
 
 void QtPrintJob::abort() noexcept {
-    // Where the print engine cannot withdraw a started document, ending it is the only way to
-    // free the printer; it then holds what was placed so far.
-    printer_->abort();
+    // A document for a queue is simply never sent. A PDF file cannot be withdrawn once begun;
+    // ending it is the only way to free the printer, and it then holds what was placed so far.
+    queue_.reset();
+    printer_.abort();
     if (painter_.isActive()) {
         painter_.end();
     }

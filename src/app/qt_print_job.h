@@ -4,17 +4,23 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <memory>
+#include <optional>
 
 namespace chisq {
 
-// A print job drawn with QPainter on a QPrinter. Device units are the printer's resolution; the
-// page is the printer's printable area with its origin at that area's top-left corner.
+// A print job drawn with QPainter into a PDF document. Device units are the printer's
+// resolution; the page is the paper less the printer's unprintable edge (its minimum margins),
+// with its origin at the printable area's top-left corner.
 class QtPrintJob : public PrintJob {
   public:
-    // Begins drawing on the printer, which starts the job and its first page; nullptr when the
-    // printer cannot be opened for drawing.
-    static std::unique_ptr<QtPrintJob> start(std::unique_ptr<QPrinter> printer);
+    // A job whose document is the PDF file at path. nullptr when the file cannot be written.
+    static std::unique_ptr<QtPrintJob> toPdfFile(const QString& path, const QString& docName);
+    // A job for a CUPS queue, on the queue's paper, sent to the queue when it ends; nothing
+    // reaches the queue before. nullptr when the queue or a spool file cannot be opened.
+    static std::unique_ptr<QtPrintJob> toQueue(const QPrinterInfo& queue, const QString& docName);
 
     void setFont(std::u16string_view name, int32_t points) override;
     TextExtent measure(std::u16string_view text) const override;
@@ -23,13 +29,18 @@ class QtPrintJob : public PrintJob {
     int32_t pageHeight() const override;
     void drawText(int32_t x, int32_t y, std::u16string_view text) override;
     void newPage() override;
+    // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
+    // job.
     void end() override;
     void abort() noexcept override;
 
   private:
-    explicit QtPrintJob(std::unique_ptr<QPrinter> printer);
+    QtPrintJob() = default;
+    bool begin(const QPageLayout& layout, const QString& docName);
 
-    std::unique_ptr<QPrinter> printer_;
+    std::optional<QString> queue_;
+    std::unique_ptr<QTemporaryFile> spool_; // the document on its way to the queue
+    QPrinter printer_{QPrinter::HighResolution};
     QPainter painter_;
 };
 
