@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
+#include <QTextLayout>
 
 namespace chisq {
 
@@ -62,16 +63,40 @@ void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
     QFont font(QString::fromUtf16(name.data(), name.size()));
     font.setPointSize(points);
     painter_.setFont(font);
+    metrics_.emplace(painter_.fontMetrics());
+    shaped_.clear();
+}
+
+const QtPrintJob::ShapedText& QtPrintJob::shape(std::u16string_view text) const {
+    const QString key = QString::fromUtf16(text.data(), text.size());
+    if (const auto found = shaped_.constFind(key); found != shaped_.constEnd()) {
+        return *found;
+    }
+    if (shaped_.size() >= maxShapedTexts) {
+        shaped_.clear();
+    }
+    // The layout only reads the printer's resolution.
+    QTextLayout layout(key, painter_.font(), const_cast<QPrinter*>(&printer_));
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    ShapedText shaped{fontMetrics().horizontalAdvance(key), line.ascent(), layout.glyphRuns()};
+    return *shaped_.insert(key, std::move(shaped));
+}
+
+const QFontMetrics& QtPrintJob::fontMetrics() const {
+    if (!metrics_) {
+        metrics_.emplace(painter_.fontMetrics());
+    }
+    return *metrics_;
 }
 
 TextExtent QtPrintJob::measure(std::u16string_view text) const {
-    const QFontMetrics metrics = painter_.fontMetrics();
-    return {metrics.horizontalAdvance(QString::fromUtf16(text.data(), text.size())),
-            metrics.height()};
+    return {shape(text).width, fontMetrics().height()};
 }
 
 int32_t QtPrintJob::charHeight() const {
-    return painter_.fontMetrics().height();
+    return fontMetrics().height();
 }
 
 int32_t QtPrintJob::pageWidth() const {
@@ -83,8 +108,11 @@ int32_t QtPrintJob::pageHeight() const {
 }
 
 void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
-    painter_.drawText(x, y + painter_.fontMetrics().ascent(),
-                      QString::fromUtf16(text.data(), text.size()));
+    const ShapedText& shaped = shape(text);
+    const QPointF origin(x, y + fontMetrics().ascent() - shaped.ascent);
+    for (const QGlyphRun& run : shaped.glyphs) {
+        painter_.drawGlyphRun(origin, run);
+    }
 }
 
 void QtPrintJob::newPage() {

@@ -2,6 +2,9 @@
 
 #include "files/print_job.h"
 
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -35,13 +38,27 @@ class QtPrintJob : public PrintJob {
     void abort() noexcept override;
 
   private:
+    // A text as the current font shapes it: its width, and its glyphs placed below a top-left
+    // corner at (0, 0), their baseline `ascent` below it.
+    struct ShapedText {
+        int32_t width;
+        qreal ascent;
+        QList<QGlyphRun> glyphs;
+    };
+    // Shaping costs far more than drawing, and a listing repeats the same few fields.
+    static constexpr qsizetype maxShapedTexts = 4096;
+
     QtPrintJob() = default;
     bool begin(const QPageLayout& layout, const QString& docName);
+    const ShapedText& shape(std::u16string_view text) const;
+    const QFontMetrics& fontMetrics() const;
 
     std::optional<QString> queue_;
     std::unique_ptr<QTemporaryFile> spool_; // the document on its way to the queue
     QPrinter printer_{QPrinter::HighResolution};
     QPainter painter_;
+    mutable std::optional<QFontMetrics> metrics_; // of the current font
+    mutable QHash<QString, ShapedText> shaped_;
 };
 
 } // namespace chisq

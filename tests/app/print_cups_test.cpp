@@ -91,6 +91,7 @@ class PrintWatch {
 
     QStringList messages;
     int progressDialogs = 0;
+    QStringList progressLabels;
 
   private:
     void poll() {
@@ -105,6 +106,7 @@ class PrintWatch {
             return;
         }
         seen_ = progress;
+        progressLabels << progress->labelText();
         if (++progressDialogs == 2 && whilePlacing_) {
             whilePlacing_(progress);
         }
@@ -308,7 +310,7 @@ class PrintCupsTest : public QObject {
                 clickCancel(progress);
             });
             QCOMPARE(print(fixture, cancelling), QStringList());
-            QCOMPARE(cancelling.progressDialogs, 2);
+            QCOMPARE(cancelling.progressLabels, QStringList(2, QStringLiteral("印刷しています…")));
             QVERIFY(!fileDialog);
         }
         QCOMPARE(CupsScheduler::jobsTaken(), taken);
