@@ -116,7 +116,9 @@ void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
 }
 
 void QtPrintJob::newPage() {
-    printer_.newPage();
+    if (!printer_.newPage()) {
+        throw EPrinter(EPrinter::Reason::InvalidPrinter);
+    }
 }
 
 void QtPrintJob::end() {

@@ -31,6 +31,7 @@ class QtPrintJob : public PrintJob {
     int32_t pageWidth() const override;
     int32_t pageHeight() const override;
     void drawText(int32_t x, int32_t y, std::u16string_view text) override;
+    // Throws EPrinter (InvalidPrinter) when the printer cannot begin the page.
     void newPage() override;
     // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
     // job.
@@ -58,7 +59,7 @@ class QtPrintJob : public PrintJob {
     QPrinter printer_{QPrinter::HighResolution};
     QPainter painter_;
     mutable std::optional<QFontMetrics> metrics_; // of the current font
-    mutable QHash<QString, ShapedText> shaped_;
+    mutable QHash<QString, ShapedText> shaped_;   // texts shaped in the current font
 };
 
 } // namespace chisq
