@@ -14,7 +14,7 @@ namespace chisq {
 namespace {
 
 constexpr long double smallExpected = 5;
-constexpr double tieTolerance = 1e-7;
+constexpr long double tieTolerance = 1e-7L;
 
 struct Margins {
     std::vector<int64_t> rows;
@@ -78,49 +78,50 @@ ChiSquareTest yatesTest(const CountTable& table, const std::vector<long double>&
 // The probability of a 2 x 2 table with first cell k among those with the margins: rows r1 and
 // r2, first column c1, total n = r1 + r2. It is C(r1, k) C(r2, c1 - k) / C(n, c1), formed as
 // binomial probabilities with p = c1 / n, whose powers of p and 1 - p cancel: each factor stays
-// within the range of double where the binomial coefficients alone would not.
+// within range where the binomial coefficients alone would not. Extended precision keeps the
+// relative error near 1e-13 for totals near 2^33, and keeps probabilities far below the range of
+// double apart for the comparisons and the sums.
 class HypergeometricProbability {
   public:
     HypergeometricProbability(int64_t r1, int64_t r2, int64_t c1)
-        : r1_(double(r1)), r2_(double(r2)), c1_(double(c1)), p_(c1_ / (r1_ + r2_)),
-          whole_(boost::math::pdf(boost::math::binomial_distribution<double>(r1_ + r2_, p_), c1_)) {
-    }
+        : r1_(r1), r2_(r2), c1_(c1), p_(c1_ / (r1_ + r2_)), whole_(binomial(r1_ + r2_, c1_)) {}
 
-    double operator()(int64_t k) const {
-        using boost::math::binomial_distribution;
-        using boost::math::pdf;
-        const double first = pdf(binomial_distribution<double>(r1_, p_), double(k));
-        const double second = pdf(binomial_distribution<double>(r2_, p_), c1_ - double(k));
-        return first * (second / whole_);
+    long double operator()(int64_t k) const {
+        const long double x = k;
+        return binomial(r1_, x) * (binomial(r2_, c1_ - x) / whole_);
     }
 
     // P(k - 1) / P(k) and P(k + 1) / P(k).
-    double ratioDown(int64_t k) const {
-        const double x = double(k);
+    long double ratioDown(int64_t k) const {
+        const long double x = k;
         return x * (r2_ - c1_ + x) / ((r1_ - x + 1) * (c1_ - x + 1));
     }
-    double ratioUp(int64_t k) const {
-        const double x = double(k);
+    long double ratioUp(int64_t k) const {
+        const long double x = k;
         return (r1_ - x) * (c1_ - x) / ((x + 1) * (r2_ - c1_ + x + 1));
     }
 
   private:
-    double r1_, r2_, c1_, p_, whole_;
+    long double binomial(long double trials, long double successes) const {
+        return boost::math::pdf(boost::math::binomial_distribution<long double>(trials, p_),
+                                successes);
+    }
+
+    long double r1_, r2_, c1_, p_, whole_;
 };
 
-// The sum of P(k) over a tail that starts at `from` and runs away from the mode, one step at a
-// time, until the end of the support or until what is left cannot change the sum. Beyond the
-// mode each step's ratio is smaller than the last (the distribution is log-concave), so the rest
-// of the tail is at most term * ratio / (1 - ratio).
-template <class Step>
-double tailSum(const HypergeometricProbability& probability, int64_t from, int64_t end, Step step) {
-    constexpr double negligible = std::numeric_limits<double>::epsilon() / 16;
-    double term = probability(from);
-    double sum = term;
-    for (int64_t k = from; k != end;) {
-        const double ratio = step(k);
+// The sum of P(k) over a tail from `from` to `end`, away from the mode, one step at a time, until
+// the end of the support or until what is left cannot change the sum. Away from the mode each
+// step's ratio is smaller than the last (the distribution is log-concave), so the rest of the
+// tail is at most term * ratio / (1 - ratio).
+long double tailSum(const HypergeometricProbability& probability, int64_t from, int64_t end) {
+    constexpr long double negligible = std::numeric_limits<long double>::epsilon() / 16;
+    const int64_t step = from < end ? 1 : -1;
+    long double term = probability(from);
+    long double sum = term;
+    for (int64_t k = from; k != end; k += step) {
+        const long double ratio = step > 0 ? probability.ratioUp(k) : probability.ratioDown(k);
         term *= ratio;
-        k += from < end ? 1 : -1;
         sum += term;
         if (term == 0 || (ratio < 1 && term * ratio < negligible * sum * (1 - ratio))) {
             break;
@@ -164,7 +165,7 @@ double fisherExact2x2(int64_t a, int64_t b, int64_t c, int64_t d) {
     // The mode of the first cell, floor((r1 + 1)(c1 + 1) / (n + 2)), whose product can pass 2^63.
     const int64_t mode = static_cast<int64_t>(static_cast<__int128>(r1 + 1) * (c1 + 1) / (n + 2));
     const HypergeometricProbability probability(r1, r2, c1);
-    const double threshold = probability(a) * (1 + tieTolerance);
+    const long double threshold = probability(a) * (1 + tieTolerance);
     if (probability(mode) <= threshold) {
         return 1;
     }
@@ -173,14 +174,14 @@ double fisherExact2x2(int64_t a, int64_t b, int64_t c, int64_t d) {
     const auto atMost = [&](int64_t k) { return probability(k) <= threshold; };
     const int64_t left = firstWhere(low, mode, [&](int64_t k) { return !atMost(k); }) - 1;
     const int64_t right = firstWhere(mode, high, atMost);
-    double sum = 0;
+    long double sum = 0;
     if (left >= low) {
-        sum += tailSum(probability, left, low, [&](int64_t k) { return probability.ratioDown(k); });
+        sum += tailSum(probability, left, low);
     }
     if (right <= high) {
-        sum += tailSum(probability, right, high, [&](int64_t k) { return probability.ratioUp(k); });
+        sum += tailSum(probability, right, high);
     }
-    return std::min(sum, 1.0);
+    return static_cast<double>(std::min(sum, 1.0L));
 }
 
 IndependenceStatistics independenceStatistics(const CountTable& table) {
@@ -215,8 +216,9 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
             const long double difference = o - e;
             pearson += difference * difference / e;
             // o ln(o / e) - (o - e) is never negative, so the sum has no cancellation; the
-            // added terms sum to 0 over the table.
-            deviance += (o == 0 ? 0 : o * std::log(o / e)) - difference;
+            // added terms sum to 0 over the table. ln(o / e) is taken as ln(1 + (o - e) / e):
+            // for large counts o / e is so close to 1 that its rounding would swamp the term.
+            deviance += (o == 0 ? 0 : o * std::log1p(difference / e)) - difference;
             minExpected = std::min(minExpected, e);
             s.expectedBelow5 += e < smallExpected ? 1 : 0;
             expected.push_back(e);
