@@ -32,8 +32,8 @@ testing::AssertionResult near(double actual, double reference, double relative =
                        : std::fabs(actual - reference) <= relative * std::fabs(reference)) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << actual << " is not within " << relative << " of "
-                                       << reference;
+    return testing::AssertionFailure()
+           << actual << " is not within " << relative << " of " << reference;
 }
 
 struct Test {
@@ -213,9 +213,8 @@ TEST(IndependenceStatistics, CountsNear2To31) {
     ASSERT_TRUE(s.cramersV.has_value());
     EXPECT_TRUE(near(*s.cramersV, 0.000010162549121703097638));
     EXPECT_TRUE(near(s.minExpected, 2147421823.6862664079));
-    expectAllNear(s.expected,
-                  {2147461823.3137335921, 2147501823.6862664079, 2147421823.6862664079,
-                   2147461823.3137335921});
+    expectAllNear(s.expected, {2147461823.3137335921, 2147501823.6862664079, 2147421823.6862664079,
+                               2147461823.3137335921});
     expectAllNear(s.adjustedResiduals, {0.94187957556843715986, -0.94187957556843715986,
                                         -0.94187957556843715986, 0.94187957556843715986});
 }
