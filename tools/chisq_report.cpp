@@ -13,6 +13,8 @@
 #include "textio/code_page.h"
 #include "textio/display_text.h"
 #include "textio/failure_code.h"
+#include "textio/file_opening.h"
+#include "textio/in_out_error.h"
 #include "textio/text_file.h"
 #include "textio/utf.h"
 
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,11 +37,13 @@ constexpr int exitUsage = 2;
 // The grid is never drawn; any width serves.
 constexpr int32_t labelWidth = 64;
 
-constexpr const char* usage =
-    "usage: chisq-report TABLE [REPORT]   (\"-\": standard input or output; no REPORT: standard "
-    "output)\n"
-    "       chisq-report --json TABLE     the tests of independence as JSON on standard output\n"
-    "       chisq-report --stats TABLE    the same for people to read, in Japanese\n";
+constexpr const char* usage = "usage: chisq-report TABLE [REPORT] | --json TABLE | --stats TABLE\n";
+
+constexpr const char* modes =
+    "  TABLE [REPORT]  the report, to REPORT or to standard output when REPORT is absent\n"
+    "  --json TABLE    the tests of independence as JSON, to standard output\n"
+    "  --stats TABLE   the tests of independence in Japanese, to standard output\n"
+    "  \"-\" names standard input (TABLE) or standard output (REPORT)\n";
 
 void printLine(std::FILE* stream, std::u16string_view text) {
     const std::string bytes = chisq::CodePage::system().encode(text) + "\n";
@@ -112,6 +117,19 @@ void writeToStandardOutput(const std::vector<std::u16string>& lines) {
     chisq::ioCheck();
 }
 
+// JSON is ASCII, the same bytes in every code page, and a new output that no earlier program wrote
+// in blocks of any size: it goes to standard output in one piece, as fast as the system takes it.
+void writeBytesToStandardOutput(const std::string& bytes) {
+    const chisq::FileKind kind = chisq::standardStreamKind(STDOUT_FILENO);
+    if (kind != chisq::FileKind::CharacterDevice && kind != chisq::FileKind::DiskFile &&
+        kind != chisq::FileKind::Pipe) {
+        throw chisq::EInOutError(chisq::io_code::notOpenForWriting, u"");
+    }
+    if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), kind)) {
+        throw chisq::EInOutError(code, u"");
+    }
+}
+
 int run(const Arguments& arguments) {
     const std::optional<chisq::CountTable> table = loadCounts(arguments.table);
     if (!table) {
@@ -122,8 +140,8 @@ int run(const Arguments& arguments) {
         chisq::writeReport(*table, arguments.report);
         break;
     case Mode::Json:
-        writeToStandardOutput(
-            {chisq::utf8ToUtf16(chisq::statisticsJson(chisq::independenceStatistics(*table)))});
+        writeBytesToStandardOutput(chisq::statisticsJson(chisq::independenceStatistics(*table)) +
+                                   "\n");
         break;
     case Mode::Stats:
         writeToStandardOutput(chisq::statisticsText(chisq::independenceStatistics(*table)));
@@ -138,6 +156,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
+        std::fputs(modes, stdout);
         return exitSuccess;
     }
     const std::optional<Arguments> arguments = parseArguments(argc, argv);

@@ -21,12 +21,15 @@ Json testObject(const ChiSquareTest& test) {
 // Row by row into an array per row; an empty vector is a matrix of nulls.
 Json matrix(const std::vector<double>& values, int32_t rows, int32_t cols) {
     Json result = Json::array();
+    Json::array_t& resultRows = result.get_ref<Json::array_t&>();
+    resultRows.reserve(size_t(rows));
     for (int32_t r = 0; r < rows; ++r) {
-        Json row = Json::array();
+        Json::array_t row;
+        row.reserve(size_t(cols));
         for (int32_t c = 0; c < cols; ++c) {
-            row.push_back(values.empty() ? Json(nullptr) : Json(values[size_t(r) * cols + c]));
+            row.emplace_back(values.empty() ? Json(nullptr) : Json(values[size_t(r) * cols + c]));
         }
-        result.push_back(std::move(row));
+        resultRows.emplace_back(std::move(row));
     }
     return result;
 }
@@ -91,6 +94,8 @@ std::string statisticsJson(const IndependenceStatistics& s) {
         {"adjusted_residuals", matrix(s.adjustedResiduals, s.rows, s.cols)},
     };
     std::string out;
+    // About 20 bytes a number in the two matrices.
+    out.reserve(40 * s.expected.size() + 1024);
     write(document, out);
     return out;
 }
