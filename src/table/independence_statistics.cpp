@@ -55,6 +55,11 @@ Margins marginsOf(const CountTable& table) {
     return m;
 }
 
+// As the report forms it: the product of the totals exactly, the division in extended precision.
+long double expectedCount(int64_t rowTotal, int64_t colTotal, long double total) {
+    return static_cast<long double>(static_cast<__int128>(rowTotal) * colTotal) / total;
+}
+
 ChiSquareTest chiSquareTest(long double statistic, int32_t df) {
     ChiSquareTest test{static_cast<double>(statistic), df, std::nullopt};
     if (df > 0) {
@@ -65,12 +70,16 @@ ChiSquareTest chiSquareTest(long double statistic, int32_t df) {
 
 // Yates' correction: every cell of a 2 x 2 table is the same distance |o - e| from its expected
 // count, and the correction takes min(0.5, |o - e|) off that distance.
-ChiSquareTest yatesTest(const CountTable& table, const std::vector<long double>& expected) {
+ChiSquareTest yatesTest(const CountTable& table, const Margins& margins) {
     long double statistic = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const long double distance = std::fabs(table.counts[i] - expected[i]);
-        const long double corrected = distance - std::min(0.5L, distance);
-        statistic += corrected * corrected / expected[i];
+    for (int32_t r = 1; r <= table.rows; ++r) {
+        for (int32_t c = 1; c <= table.cols; ++c) {
+            const long double e = expectedCount(margins.rows[size_t(r - 1)],
+                                                margins.cols[size_t(c - 1)], margins.total);
+            const long double distance = std::fabs(table.at(r, c) - e);
+            const long double corrected = distance - std::min(0.5L, distance);
+            statistic += corrected * corrected / e;
+        }
     }
     return chiSquareTest(statistic, 1);
 }
@@ -192,12 +201,10 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
     s.cols = table.cols;
     s.total = margins.total;
 
-    // Expected counts and the statistic are formed as the report forms them: the product of the
-    // totals exactly, the division and the sums in extended precision.
+    // Expected counts and the statistic are formed as the report forms them, the sums in
+    // extended precision.
     const long double n = static_cast<long double>(margins.total);
     const bool residualsDefined = table.rows > 1 && table.cols > 1;
-    std::vector<long double> expected;
-    expected.reserve(table.counts.size());
     s.expected.reserve(table.counts.size());
     if (residualsDefined) {
         s.adjustedResiduals.reserve(table.counts.size());
@@ -210,8 +217,7 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
         const long double rowShare = 1 - rowTotal / n;
         for (int32_t c = 1; c <= table.cols; ++c) {
             const int64_t colTotal = margins.cols[size_t(c - 1)];
-            const long double e =
-                static_cast<long double>(static_cast<__int128>(rowTotal) * colTotal) / n;
+            const long double e = expectedCount(rowTotal, colTotal, n);
             const long double o = table.at(r, c);
             const long double difference = o - e;
             pearson += difference * difference / e;
@@ -221,7 +227,6 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
             deviance += (o == 0 ? 0 : o * std::log1p(difference / e)) - difference;
             minExpected = std::min(minExpected, e);
             s.expectedBelow5 += e < smallExpected ? 1 : 0;
-            expected.push_back(e);
             s.expected.push_back(static_cast<double>(e));
             if (residualsDefined) {
                 const long double colShare = 1 - colTotal / n;
@@ -239,7 +244,7 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
         s.cramersV = static_cast<double>(std::sqrt(pearson / (n * shorterSide)));
     }
     if (table.rows == 2 && table.cols == 2) {
-        s.yates = yatesTest(table, expected);
+        s.yates = yatesTest(table, margins);
         s.fisherExactPValue =
             fisherExact2x2(table.at(1, 1), table.at(1, 2), table.at(2, 1), table.at(2, 2));
     }
