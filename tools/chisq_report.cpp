@@ -8,7 +8,7 @@
 #include "table/startup_state.h"
 #include "textio/code_page.h"
 #include "textio/display_text.h"
-#include "textio/utf.h"
+#include "textio/file_name.h"
 
 #include <clocale>
 #include <cstdio>
@@ -37,8 +37,8 @@ void printLine(std::FILE* stream, std::u16string_view text) {
 }
 
 struct Arguments {
-    std::u16string table;
-    std::u16string report; // empty: standard output
+    chisq::FileName table;
+    chisq::FileName report; // empty: standard output
 };
 
 // An argument that looks like an option other than "-" is not a file name.
@@ -46,35 +46,35 @@ bool isOption(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
 }
 
-// "-" is the standard stream, which the text files name with the empty name. The text files
-// hand names to the system in UTF-8, so an argument is read as UTF-8 whatever the locale, and a
-// name reaches the same file it named on the command line.
-std::u16string fileName(const char* argument) {
-    return std::strcmp(argument, "-") == 0 ? std::u16string() : chisq::utf8ToUtf16(argument);
+// "-" is the standard stream, which the text files name with the empty name. Any other argument
+// keeps its bytes, whatever the locale, so that it reaches exactly the file it names.
+chisq::FileName fileName(const char* argument) {
+    return std::strcmp(argument, "-") == 0 ? chisq::FileName()
+                                           : chisq::FileName::fromBytes(argument);
 }
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
     if (argc < 2 || argc > 3 || isOption(argv[1]) || (argc == 3 && isOption(argv[2]))) {
         return std::nullopt;
     }
-    return Arguments{fileName(argv[1]), argc == 3 ? fileName(argv[2]) : std::u16string()};
+    return Arguments{fileName(argv[1]), argc == 3 ? fileName(argv[2]) : chisq::FileName()};
 }
 
 class BatchHost : public chisq::CalculationHost {
   public:
-    explicit BatchHost(std::u16string reportName) : reportName_(std::move(reportName)) {}
+    explicit BatchHost(chisq::FileName reportName) : reportName_(std::move(reportName)) {}
 
     void reportBadCell(const chisq::BadCell& cell) override {
         printLine(stderr, cell.message());
         failed_ = true;
     }
-    std::optional<std::u16string> chooseReportName() override { return reportName_; }
+    std::optional<chisq::FileName> chooseReportName() override { return reportName_; }
     void calculationFinished() override {}
 
     bool failed() const { return failed_; }
 
   private:
-    std::u16string reportName_;
+    chisq::FileName reportName_;
     bool failed_ = false;
 };
 
