@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace chisq {
@@ -222,9 +222,15 @@ const LinkCase linkCases[] = {
      {{"first", "sub/second"}, {"sub/second", "../third"}, {"third", "@/target.txt"}},
      "first",
      "target.txt"},
-    {"dangling link: the final target is made", {}, {{"link.txt", "made.txt"}}, "link.txt",
+    {"dangling link: the final target is made",
+     {},
+     {{"link.txt", "made.txt"}},
+     "link.txt",
      "made.txt"},
-    {"dangling chain into a folder", {"sub"}, {{"a", "b"}, {"b", "sub/made.txt"}}, "a",
+    {"dangling chain into a folder",
+     {"sub"},
+     {{"a", "b"}, {"b", "sub/made.txt"}},
+     "a",
      "sub/made.txt"},
 };
 
