@@ -28,9 +28,10 @@ constexpr const char* windowsJapaneseName = "CP932";
 // Names under which glibc reports a plain C/POSIX locale's character set.
 constexpr const char* asciiCodeSetNames[] = {"ANSI_X3.4-1968", "ASCII", "US-ASCII"};
 
-// Spellings of Shift_JIS, compared in upper case without '-', '_' and '.'. A Shift_JIS locale
-// reads and writes the files of Japanese Windows, whose code page adds the NEC and IBM rows and
-// maps 5C and 7E to ASCII; glibc's SHIFT_JIS has neither, so it would turn ① or ～ into '?'.
+// Spellings of Shift_JIS, compared in upper case without '-' and '_'. A Shift_JIS locale reads
+// and writes the files of Japanese Windows, whose code page has the NEC and IBM rows and reads
+// 5C and 7E as ASCII; glibc's SHIFT_JIS has no such rows, so it would turn ① or ～ into '?', and
+// reads 5C and 7E as the yen sign and the overline.
 constexpr const char* shiftJisNames[] = {"SHIFTJIS",     "SJIS",      "XSJIS", "MSKANJI",
                                          "CSSHIFTJIS",   "CP932",     "MS932", "WINDOWS31J",
                                          "CSWINDOWS31J", "WINDOWS932"};
@@ -39,7 +40,7 @@ std::string comparableName(const char* name) {
     std::string out;
     for (const char* p = name; *p != '\0'; ++p) {
         const char c = *p;
-        if (c == '-' || c == '_' || c == '.') {
+        if (c == '-' || c == '_') {
             continue;
         }
         // Locale-free upper case: code set names are ASCII.
@@ -179,7 +180,7 @@ CodePage::CodePage(std::string name)
         throw Exception(u"文字コード " + utf8ToUtf16(name_) + u" は使えません");
     }
     // The fast path must give what iconv gives, in both directions: glibc's SHIFT_JIS, for one,
-    // reads 5C as the yen sign and has no byte for the backslash.
+    // writes the backslash as 5C but reads 5C as the yen sign.
     const std::u16string characters = asciiCharacters();
     const std::string bytes = asciiBytes();
     const std::string encoded = encode(characters);
