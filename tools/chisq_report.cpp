@@ -13,10 +13,10 @@
 #include "textio/code_page.h"
 #include "textio/display_text.h"
 #include "textio/failure_code.h"
+#include "textio/file_name.h"
 #include "textio/file_opening.h"
 #include "textio/in_out_error.h"
 #include "textio/text_file.h"
-#include "textio/utf.h"
 
 #include <clocale>
 #include <cstdio>
@@ -55,8 +55,8 @@ enum class Mode { Report, Json, Stats };
 
 struct Arguments {
     Mode mode = Mode::Report;
-    std::u16string table;
-    std::u16string report; // empty: standard output
+    chisq::FileName table;
+    chisq::FileName report; // empty: standard output
 };
 
 // An argument that looks like an option other than "-" is not a file name.
@@ -64,11 +64,11 @@ bool isOption(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
 }
 
-// "-" is the standard stream, which the text files name with the empty name. The text files
-// hand names to the system in UTF-8, so an argument is read as UTF-8 whatever the locale, and a
-// name reaches the same file it named on the command line.
-std::u16string fileName(const char* argument) {
-    return std::strcmp(argument, "-") == 0 ? std::u16string() : chisq::utf8ToUtf16(argument);
+// "-" is the standard stream, which the text files name with the empty name. Any other argument
+// keeps its bytes, whatever the locale, so that it reaches exactly the file it names.
+chisq::FileName fileName(const char* argument) {
+    return std::strcmp(argument, "-") == 0 ? chisq::FileName()
+                                           : chisq::FileName::fromBytes(argument);
 }
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -84,13 +84,13 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         return std::nullopt;
     }
     return Arguments{Mode::Report, fileName(argv[1]),
-                     argc == 3 ? fileName(argv[2]) : std::u16string()};
+                     argc == 3 ? fileName(argv[2]) : chisq::FileName()};
 }
 
 // Every mode takes its counts from here: the table file loaded exactly as the window's load command
 // loads it, then read by the count rule. Nothing when a cell is not a count; its message is then
 // on standard error.
-std::optional<chisq::CountTable> loadCounts(const std::u16string& tableName) {
+std::optional<chisq::CountTable> loadCounts(const chisq::FileName& tableName) {
     chisq::Grid grid;
     chisq::applyStartupState(grid, labelWidth);
     chisq::loadTable(grid, tableName, labelWidth);
@@ -125,7 +125,11 @@ void writeBytesToStandardOutput(const std::string& bytes) {
         kind != chisq::FileKind::Pipe) {
         throw chisq::EInOutError(chisq::io_code::notOpenForWriting, u"");
     }
-    if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), kind)) {
+    std::optional<chisq::SigpipeHold> sigpipe;
+    if (kind == chisq::FileKind::Pipe) {
+        sigpipe.emplace();
+    }
+    if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
         throw chisq::EInOutError(code, u"");
     }
 }

@@ -14,7 +14,7 @@ void WindowCalculationHost::reportBadCell(const BadCell& cell) {
     showPlainMessage(QString::fromStdU16String(cell.message()));
 }
 
-std::optional<std::u16string> WindowCalculationHost::chooseReportName() {
+std::optional<FileName> WindowCalculationHost::chooseReportName() {
     reportDialog_.Title = QStringLiteral("計算結果の出力用ファイル");
     reportDialog_.FileName.clear();
     if (!reportDialog_.execute()) {

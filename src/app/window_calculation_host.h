@@ -16,7 +16,7 @@ class WindowCalculationHost : public CalculationHost {
     WindowCalculationHost(FileDialog& reportDialog, QWidget& focusWhenFinished);
 
     void reportBadCell(const BadCell& cell) override;
-    std::optional<std::u16string> chooseReportName() override;
+    std::optional<FileName> chooseReportName() override;
     void calculationFinished() override;
 
   private:

@@ -78,7 +78,7 @@ void readCells(TextFile& file, StagedTable& table, ProgressReporter* progress) {
     meter.finish();
 }
 
-StagedTable readTableFile(const std::u16string& name, const CodePage& codePage,
+StagedTable readTableFile(const FileName& name, const CodePage& codePage,
                           ProgressReporter* progress) {
     StagedTable table;
     TextFile file(codePage);
@@ -118,7 +118,7 @@ ETableTooLarge::ETableTooLarge()
     : Exception(u"表が大きすぎます（データセルは " + utf8ToUtf16(std::to_string(maxTableCells)) +
                 u" 個まで）") {}
 
-void saveTable(const Grid& grid, const std::u16string& name, const CodePage& codePage,
+void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,
                ProgressReporter* progress) {
     const int32_t cols = grid.colCount() - 1;
     const int32_t rows = grid.rowCount() - 1;
@@ -144,7 +144,7 @@ void saveTable(const Grid& grid, const std::u16string& name, const CodePage& cod
     ioCheck();
 }
 
-void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth, const CodePage& codePage,
+void loadTable(Grid& grid, const FileName& name, int32_t labelWidth, const CodePage& codePage,
                ProgressReporter* progress) {
     applyToGrid(readTableFile(name, codePage, progress), grid, labelWidth);
 }

@@ -3,6 +3,7 @@
 #include "table/progress.h"
 #include "textio/code_page.h"
 #include "textio/exception.h"
+#include "textio/file_name.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +23,7 @@ class ETableTooLarge : public Exception {
 
 // Writes the grid's data cells, trimmed, column by column after the two counts. The target is
 // replaced only when the file is complete, so a cancel through progress leaves it as it was.
-void saveTable(const Grid& grid, const std::u16string& name,
+void saveTable(const Grid& grid, const FileName& name,
                const CodePage& codePage = CodePage::system(), ProgressReporter* progress = nullptr);
 
 // Reads and checks the whole file first; the grid changes only when that succeeded, and then
@@ -30,7 +31,7 @@ void saveTable(const Grid& grid, const std::u16string& name,
 // A file declaring more than Grid::maxColCount columns raises EInvalidGridOperation, one declaring
 // more than maxTableCells cells (a count below 1 counting as 1) ETableTooLarge. Progress hears of
 // the reading only, so a cancel always comes before the grid changes.
-void loadTable(Grid& grid, const std::u16string& name, int32_t labelWidth,
+void loadTable(Grid& grid, const FileName& name, int32_t labelWidth,
                const CodePage& codePage = CodePage::system(), ProgressReporter* progress = nullptr);
 
 } // namespace chisq

@@ -7,7 +7,6 @@
 #include "textio/utf.h"
 
 #include <algorithm>
-#include <cfenv>
 
 namespace chisq {
 
@@ -19,34 +18,20 @@ constexpr int32_t expectedDecimals = 1;
 constexpr int32_t statisticWidth = 8;
 constexpr int32_t statisticDecimals = 2;
 
-constexpr int faultFlags = FE_INVALID | FE_DIVBYZERO;
-
-// The report's divisions, whose faults are errors, not NaNs or infinities. The flags are cleared
-// once, when the divisions start, and tested after each one: a fault ends the report at once, and
-// nothing the report computes between two divisions (sums, products, field layout) can raise an
-// invalid operation or a division by zero, so a set flag always belongs to the last division.
-// Clearing before every division doubled the calls into the maths library, two per cell.
-class CheckedDivision {
-  public:
-    CheckedDivision() { std::feclearexcept(faultFlags); }
-
-    // The operands and the quotient pass through volatile objects, and the flag calls are opaque
-    // to the compiler, so the division can be neither hoisted above the clearing nor sunk below
-    // the test.
-    long double operator()(long double dividend, long double divisor) const {
-        volatile long double a = dividend;
-        volatile long double b = divisor;
-        volatile long double quotient = a / b;
-        // 0 / 0 is an invalid operation; only a non-zero value over zero is a division by zero.
-        if (const int raised = std::fetestexcept(faultFlags)) {
-            if (raised & FE_INVALID) {
-                throw EInvalidOp();
-            }
-            throw EZeroDivide();
+// The report's divisions, whose faults are errors, not NaNs or infinities. Both operands are
+// always finite (exact integers or quotients of them by non-zero divisors), so only a zero divisor
+// can fault: 0 / 0 is the invalid operation, any other value over zero the division by zero. The
+// divisor is tested rather than the floating-point flags, which anything running between two
+// divisions (the progress dialog, the event loop, the platform's window code) may raise or clear.
+long double checkedDivide(long double dividend, long double divisor) {
+    if (divisor == 0) {
+        if (dividend == 0) {
+            throw EInvalidOp();
         }
-        return quotient;
+        throw EZeroDivide();
     }
-};
+    return dividend / divisor;
+}
 
 // T(r) x U(c) can exceed 64 bits for wide tables of large counts; it is formed exactly and
 // rounded once, on the conversion to extended precision.
@@ -94,7 +79,6 @@ long double writeExpected(TextFile& report, const CountTable& table,
         grandTotal += total;
     }
     const long double n = static_cast<long double>(grandTotal);
-    const CheckedDivision checkedDivide;
     long double statistic = 0;
     for (int32_t r = 1; r <= table.rows; ++r) {
         for (int32_t c = 1; c <= table.cols; ++c) {
@@ -152,7 +136,7 @@ std::optional<BadCell> readCounts(const Grid& grid, CountTable& out, ProgressRep
     return std::nullopt;
 }
 
-void writeReport(const CountTable& table, const std::u16string& name, const CodePage& codePage,
+void writeReport(const CountTable& table, const FileName& name, const CodePage& codePage,
                  ProgressReporter* progress) {
     // Every cell is written twice: its count and its expected frequency.
     ProgressMeter meter(progress, 2 * int64_t(cellCount(table)));
@@ -187,7 +171,7 @@ void runCalculation(const Grid& grid, CalculationHost& host, const CodePage& cod
         host.reportBadCell(*bad);
         return;
     }
-    const std::optional<std::u16string> name = host.chooseReportName();
+    const std::optional<FileName> name = host.chooseReportName();
     if (!name) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "table/progress.h"
 #include "textio/code_page.h"
+#include "textio/file_name.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,7 @@ class CalculationHost {
     // Shown instead of a report when a cell is not a count.
     virtual void reportBadCell(const BadCell& cell) = 0;
     // The report's name; nothing when the user declined, which ends the command.
-    virtual std::optional<std::u16string> chooseReportName() = 0;
+    virtual std::optional<FileName> chooseReportName() = 0;
     // The report is written and closed.
     virtual void calculationFinished() = 0;
 };
@@ -52,7 +53,7 @@ std::optional<BadCell> readCounts(const Grid& grid, CountTable& out,
 // Writes the report of a table to a file (empty name: standard output). A regular file is
 // replaced only when the report is complete; a failure or a cancel through progress leaves it as
 // it was. Raises EInOutError, EInvalidOp or EZeroDivide.
-void writeReport(const CountTable& table, const std::u16string& name,
+void writeReport(const CountTable& table, const FileName& name,
                  const CodePage& codePage = CodePage::system(),
                  ProgressReporter* progress = nullptr);
 

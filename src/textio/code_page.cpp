@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <langinfo.h>
 #include <mutex>
 
@@ -22,8 +23,37 @@ constexpr char unrepresentable = '?';
 constexpr char16_t replacementCharacter = 0xFFFD;
 constexpr size_t iconvFailed = static_cast<size_t>(-1);
 
+constexpr const char* windowsJapaneseName = "CP932";
+
 // Names under which glibc reports a plain C/POSIX locale's character set.
 constexpr const char* asciiCodeSetNames[] = {"ANSI_X3.4-1968", "ASCII", "US-ASCII"};
+
+// Spellings of Shift_JIS, compared in upper case without '-' and '_'. A Shift_JIS locale reads
+// and writes the files of Japanese Windows, whose code page has the NEC and IBM rows and reads
+// 5C and 7E as ASCII; glibc's SHIFT_JIS has no such rows, so it would turn ① or ～ into '?', and
+// reads 5C and 7E as the yen sign and the overline.
+constexpr const char* shiftJisNames[] = {"SHIFTJIS",     "SJIS",      "XSJIS", "MSKANJI",
+                                         "CSSHIFTJIS",   "CP932",     "MS932", "WINDOWS31J",
+                                         "CSWINDOWS31J", "WINDOWS932"};
+
+std::string comparableName(const char* name) {
+    std::string out;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const char c = *p;
+        if (c == '-' || c == '_') {
+            continue;
+        }
+        // Locale-free upper case: code set names are ASCII.
+        out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+bool isShiftJis(const char* name) {
+    const std::string comparable = comparableName(name);
+    return std::any_of(std::begin(shiftJisNames), std::end(shiftJisNames),
+                       [&](const char* spelling) { return comparable == spelling; });
+}
 
 bool isHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -91,6 +121,9 @@ std::string systemCodeSetName() {
             return utf8Name;
         }
     }
+    if (isShiftJis(name)) {
+        return windowsJapaneseName;
+    }
     const iconv_t probe = openConverter(name, utf16Name);
     if (!isValid(probe)) {
         return utf8Name;
@@ -129,6 +162,14 @@ std::u16string asciiCharacters() {
     return all;
 }
 
+std::string asciiBytes() {
+    std::string all;
+    for (int b = 0; b < 0x80; ++b) {
+        all += static_cast<char>(b);
+    }
+    return all;
+}
+
 } // namespace
 
 CodePage::CodePage(std::string name)
@@ -138,10 +179,15 @@ CodePage::CodePage(std::string name)
     if (!isValid(converters_->encoder) || !isValid(converters_->decoder)) {
         throw Exception(u"文字コード " + utf8ToUtf16(name_) + u" は使えません");
     }
-    const std::u16string ascii = asciiCharacters();
-    const std::string encoded = encode(ascii);
+    // The fast path must give what iconv gives, in both directions: glibc's SHIFT_JIS, for one,
+    // writes the backslash as 5C but reads 5C as the yen sign.
+    const std::u16string characters = asciiCharacters();
+    const std::string bytes = asciiBytes();
+    const std::string encoded = encode(characters);
+    const std::u16string decoded = decode(bytes);
     converters_->asciiIdentity =
-        encoded.size() == ascii.size() && std::equal(ascii.begin(), ascii.end(), encoded.begin());
+        std::equal(characters.begin(), characters.end(), encoded.begin(), encoded.end()) &&
+        std::equal(bytes.begin(), bytes.end(), decoded.begin(), decoded.end());
 }
 
 CodePage::~CodePage() = default;

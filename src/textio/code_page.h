@@ -10,7 +10,7 @@ namespace chisq {
 // page cannot hold becomes '?', and bytes that are invalid in it become U+FFFD. ASCII text takes
 // a fast path that needs no conversion at all.
 class CodePage {
-public:
+  public:
     // An iconv name such as "CP932" or "UTF-8".
     explicit CodePage(std::string name);
     ~CodePage();
@@ -18,7 +18,8 @@ public:
     CodePage& operator=(const CodePage&) = delete;
 
     // The process locale's character set, fixed at the first call; a plain C/POSIX locale
-    // counts as UTF-8. The caller runs setlocale(LC_ALL, "") first.
+    // counts as UTF-8, and Shift_JIS in any spelling is CP932, the Japanese Windows code page.
+    // The caller runs setlocale(LC_ALL, "") first.
     static const CodePage& system();
 
     const std::string& name() const { return name_; }
@@ -28,7 +29,7 @@ public:
     void decode(std::string_view bytes, std::u16string& out) const; // appends to out
     std::u16string decode(std::string_view bytes) const;
 
-private:
+  private:
     struct Converters;
     std::string name_;
     std::unique_ptr<Converters> converters_;

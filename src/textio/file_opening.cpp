@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 
@@ -26,35 +26,38 @@ OpenedFile abandon(int fd, int32_t code) {
     return failed(code);
 }
 
-// A write to a pipe whose reader has gone raises SIGPIPE, which would end the program. While
-// this lives the signal is held back for the calling thread, and one that the write raised is
-// taken back unseen, so that the write just fails with EPIPE.
-class SigpipeHeld {
-  public:
-    SigpipeHeld() {
-        sigemptyset(&sigpipe_);
-        sigaddset(&sigpipe_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &sigpipe_, &previous_);
-    }
-    ~SigpipeHeld() {
-        if (!alreadyPending_) {
-            const timespec noWait{0, 0};
-            while (sigtimedwait(&sigpipe_, nullptr, &noWait) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeHeld(const SigpipeHeld&) = delete;
-    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
-
-  private:
-    sigset_t sigpipe_;
-    sigset_t previous_;
-    bool alreadyPending_ = false;
+// The hold of the calling thread: the mask before the first hold, and how many holds live.
+struct ThreadSigpipeHold {
+    int holds = 0;
+    bool alreadyPending = false;
+    sigset_t previous;
 };
+
+thread_local ThreadSigpipeHold threadHold;
+
+sigset_t sigpipeSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Waits until a descriptor that another process left non-blocking is ready for events. The flag
+// belongs to the open file that the process shares with that one, so it is left as it is.
+// False, with errno set, when the wait fails.
+bool waitUntilReady(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    while (osCalls().poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // A FIFO with nobody at its other end would stall the open for ever. Opened without waiting it
 // reads as empty, or fails for writing with ENXIO; once open, the file waits as usual again.
@@ -164,16 +167,15 @@ FileKind standardStreamKind(int fd) {
     return fileKind(info);
 }
 
-int32_t writeAll(int fd, const char* data, size_t size, FileKind kind) {
+int32_t writeAll(int fd, const char* data, size_t size) {
     [[maybe_unused]] static const bool fileSizeSignalIgnored = ignoreFileSizeSignal();
-    std::optional<SigpipeHeld> held;
-    if (kind == FileKind::Pipe) {
-        held.emplace();
-    }
     while (size > 0) {
         const ssize_t written = osCalls().write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (wouldBlock(errno) && waitUntilReady(fd, POLLOUT)) {
                 continue;
             }
             return ioCodeForErrno(errno);
@@ -186,6 +188,45 @@ int32_t writeAll(int fd, const char* data, size_t size, FileKind kind) {
         size -= static_cast<size_t>(written);
     }
     return 0;
+}
+
+ssize_t readSome(int fd, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t got = osCalls().read(fd, buffer, size);
+        if (got >= 0) {
+            return got;
+        }
+        if (errno == EINTR || (wouldBlock(errno) && waitUntilReady(fd, POLLIN))) {
+            continue;
+        }
+        return -1;
+    }
+}
+
+SigpipeHold::SigpipeHold() {
+    ThreadSigpipeHold& hold = threadHold;
+    if (hold.holds++ > 0) {
+        return;
+    }
+    const sigset_t sigpipe = sigpipeSet();
+    sigset_t pending;
+    sigpending(&pending);
+    hold.alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &sigpipe, &hold.previous);
+}
+
+SigpipeHold::~SigpipeHold() {
+    ThreadSigpipeHold& hold = threadHold;
+    if (--hold.holds > 0) {
+        return;
+    }
+    const sigset_t sigpipe = sigpipeSet();
+    if (!hold.alreadyPending) {
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&sigpipe, nullptr, &noWait) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &hold.previous, nullptr);
 }
 
 int32_t release(int fd) {

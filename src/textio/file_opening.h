@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace chisq {
 
@@ -29,10 +30,25 @@ OpenedFile openInPlace(const std::string& path);
 // The kind of a standard stream, Other when it is closed.
 FileKind standardStreamKind(int fd);
 
-// Hands all of data to the descriptor; a short write goes on with the rest. 0 or the code.
-// Only a pipe can raise SIGPIPE, so only for a pipe is the signal held back: the signal-mask
-// calls that takes would otherwise cost several times the write itself on every block.
-int32_t writeAll(int fd, const char* data, size_t size, FileKind kind);
+// Hands all of data to the descriptor; a short write goes on with the rest, and a descriptor left
+// non-blocking by another process is waited for. 0 or the code.
+int32_t writeAll(int fd, const char* data, size_t size);
+
+// Reads up to size bytes, waiting for a non-blocking descriptor that has none yet. The count, or
+// -1 with errno set.
+ssize_t readSome(int fd, char* buffer, size_t size);
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the program. While a
+// hold lives the signal is held back for the calling thread, and one that a write raised is taken
+// back unseen when the last hold ends, so that the write just fails with EPIPE. A text file holds
+// it from open to close of a pipe: once, not around every block.
+class SigpipeHold {
+  public:
+    SigpipeHold();
+    ~SigpipeHold();
+    SigpipeHold(const SigpipeHold&) = delete;
+    SigpipeHold& operator=(const SigpipeHold&) = delete;
+};
 
 // Releases the descriptor. 0 or the code.
 int32_t release(int fd);

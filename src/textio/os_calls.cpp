@@ -21,6 +21,10 @@ const OsCalls realCalls = {
     ::ftruncate,
     ::fchmod,
     [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
+    [](const char* path, struct stat* info) { return ::lstat(path, info); },
+    ::readlink,
+    ::fchown,
+    ::poll,
 };
 
 const OsCalls* current = &realCalls;

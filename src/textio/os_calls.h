@@ -1,5 +1,6 @@
 #pragma once
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -20,6 +21,10 @@ struct OsCalls {
     int (*ftruncate)(int fd, off_t length);
     int (*fchmod)(int fd, mode_t mode);
     int (*fcntl)(int fd, int command, int argument);
+    int (*lstat)(const char* path, struct stat* info);
+    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
 };
 
 // The calls in force; the real ones unless a test has installed others.
@@ -27,13 +32,13 @@ const OsCalls& osCalls();
 
 // Installs calls for as long as the guard lives (tests only).
 class ScopedOsCalls {
-public:
+  public:
     explicit ScopedOsCalls(const OsCalls& calls);
     ~ScopedOsCalls();
     ScopedOsCalls(const ScopedOsCalls&) = delete;
     ScopedOsCalls& operator=(const ScopedOsCalls&) = delete;
 
-private:
+  private:
     const OsCalls* previous_;
 };
 

@@ -1,6 +1,7 @@
 #include "textio/replacement.h"
 
 #include "textio/error_code.h"
+#include "textio/in_out_error.h"
 #include "textio/os_calls.h"
 
 #include <cerrno>
@@ -15,6 +16,16 @@ namespace {
 constexpr mode_t newFileMode = 0666; // narrowed by the umask
 constexpr mode_t permissionBits = 07777;
 constexpr int nameAttempts = 100;
+constexpr int maxLinks = 40; // as many as the system itself follows in one name
+constexpr size_t linkBufferStart = 256;
+
+// What a replacement keeps of the target it takes the place of.
+struct TargetInfo {
+    mode_t mode = newFileMode;
+    uid_t owner = uid_t(-1);
+    gid_t group = gid_t(-1);
+    nlink_t links = 1;
+};
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -33,7 +44,23 @@ std::string candidateName(const std::string& folder) {
     return name + ".tmp";
 }
 
-int32_t lockTarget(const std::string& target, Replacement& replacement, mode_t& mode) {
+// The text of a symbolic link. 0 or the code.
+int32_t readLink(const std::string& path, std::string& text) {
+    text.assign(linkBufferStart, '\0');
+    for (;;) {
+        const ssize_t length = osCalls().readlink(path.c_str(), text.data(), text.size());
+        if (length < 0) {
+            return ioCodeForPathErrno(errno, path);
+        }
+        if (size_t(length) < text.size()) {
+            text.resize(size_t(length));
+            return 0;
+        }
+        text.assign(text.size() * 2, '\0');
+    }
+}
+
+int32_t lockTarget(const std::string& target, Replacement& replacement, TargetInfo& kept) {
     const int fd = osCalls().open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         return ioCodeForPathErrno(errno, target);
@@ -45,16 +72,36 @@ int32_t lockTarget(const std::string& target, Replacement& replacement, mode_t& 
         return code;
     }
     replacement.targetFd = fd;
-    mode = info.st_mode & permissionBits;
+    kept = TargetInfo{info.st_mode & permissionBits, info.st_uid, info.st_gid, info.st_nlink};
     return 0;
 }
 
-int32_t createNewFile(const std::string& target, Replacement& replacement, mode_t mode) {
+// The new file takes the target's owner and group where the system lets this process give them
+// (root can; others keep at least a group they belong to), then its mode exactly, which the
+// umask narrowed at creation and a change of owner may have cut.
+int32_t keepOwnerAndMode(int fd, const TargetInfo& kept) {
+    if (osCalls().fchown(fd, kept.owner, kept.group) != 0) {
+        osCalls().fchown(fd, uid_t(-1), kept.group);
+    }
+    return osCalls().fchmod(fd, kept.mode) == 0 ? 0 : ioCodeForErrno(errno);
+}
+
+// Writes the locked target itself: emptied now that the lock is ours.
+int32_t writeInPlace(Replacement& replacement) {
+    if (osCalls().ftruncate(replacement.targetFd, 0) != 0) {
+        return ioCodeForErrno(errno);
+    }
+    replacement.newFd = replacement.targetFd;
+    replacement.targetFd = -1;
+    return 0;
+}
+
+int32_t createNewFile(const std::string& target, Replacement& replacement) {
     const std::string folder = folderOf(target);
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         std::string candidate = candidateName(folder);
-        const int fd = osCalls().open(candidate.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = osCalls().open(
+            candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newFileMode);
         if (fd >= 0) {
             replacement.newFd = fd;
             replacement.newPath = std::move(candidate);
@@ -74,21 +121,53 @@ void releaseTarget(Replacement& replacement) {
     }
 }
 
+int32_t startReplacement(const std::string& target, bool targetExists, Replacement& replacement) {
+    TargetInfo kept;
+    if (targetExists) {
+        if (const int32_t code = lockTarget(target, replacement, kept); code != 0) {
+            return code;
+        }
+        if (kept.links > 1) {
+            return writeInPlace(replacement);
+        }
+    }
+    const int32_t code = createNewFile(target, replacement);
+    // The target could be opened for writing, so only its folder refused the new file.
+    if (code == io_code::accessDenied && targetExists) {
+        return writeInPlace(replacement);
+    }
+    if (code != 0 || !targetExists) {
+        return code;
+    }
+    return keepOwnerAndMode(replacement.newFd, kept);
+}
+
 } // namespace
+
+int32_t resolveLinks(const std::string& path, std::string& target) {
+    target = path;
+    std::string link;
+    for (int followed = 0;; ++followed) {
+        struct stat info;
+        if (osCalls().lstat(target.c_str(), &info) != 0) {
+            return errno == ENOENT ? 0 : ioCodeForPathErrno(errno, target);
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return 0;
+        }
+        if (followed == maxLinks) {
+            return ioCodeForErrno(ELOOP);
+        }
+        if (const int32_t code = readLink(target, link); code != 0) {
+            return code;
+        }
+        target = !link.empty() && link.front() == '/' ? link : folderOf(target) + link;
+    }
+}
 
 int32_t beginReplacement(const std::string& target, bool targetExists, Replacement& replacement) {
     replacement = Replacement{target, {}, -1, -1};
-    mode_t mode = newFileMode;
-    if (targetExists) {
-        if (const int32_t code = lockTarget(target, replacement, mode); code != 0) {
-            return code;
-        }
-    }
-    int32_t code = createNewFile(target, replacement, mode);
-    // The umask narrowed the mode at creation; the target's own mode is kept exactly.
-    if (code == 0 && targetExists && osCalls().fchmod(replacement.newFd, mode) != 0) {
-        code = ioCodeForErrno(errno);
-    }
+    const int32_t code = startReplacement(target, targetExists, replacement);
     if (code != 0) {
         abandonReplacement(replacement);
     }

@@ -9,14 +9,15 @@
 #include "textio/os_calls.h"
 #include "textio/replacement.h"
 #include "textio/text_device.h"
-#include "textio/utf.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace chisq {
 namespace {
@@ -38,12 +39,12 @@ bool isTextStream(FileKind kind) {
 }
 
 // 0 for a name the file services can take, otherwise the code its open fails with.
-int32_t nameFailure(std::u16string_view name) {
-    if (name.size() > maxNameLength) {
+int32_t nameFailure(const FileName& name) {
+    if (name.text().size() > maxNameLength) {
         return io_code::nameTooLong;
     }
     // The C calls would cut the name at a NUL and open another file than the one named.
-    if (name.find(u'\0') != std::u16string_view::npos) {
+    if (name.bytes().find('\0') != std::string::npos) {
         return io_code::invalidName;
     }
     return 0;
@@ -62,9 +63,10 @@ struct TextFile::State {
     std::u16string name;
     int fd = -1;
     bool releaseOnClose = false;
-    FileKind kind = FileKind::Other; // of the file written to
-    Replacement replacement;         // a write to a new file that replaces the target at close
-    int32_t writeFailure = 0;        // the last failed hand-over, which spoils a replacement
+    FileKind kind = FileKind::Other;        // of the file written to
+    std::optional<SigpipeHold> sigpipeHold; // while a pipe is open for writing
+    Replacement replacement;  // a write to a new file that replaces the target at close
+    int32_t writeFailure = 0; // the last failed hand-over, which spoils a replacement
 
     bool inputAbsent = false; // the empty name without a standard input: every read fails
     bool endOfData = false;
@@ -93,10 +95,14 @@ struct TextFile::State {
         kind = fileKind;
         writeFailure = 0;
         position = 0;
+        if (kind == FileKind::Pipe) {
+            sigpipeHold.emplace();
+        }
     }
 
     void becomeClosed() {
         mode = Mode::Closed;
+        sigpipeHold.reset();
         fd = -1;
         inputAbsent = false;
         position = count = 0;
@@ -116,7 +122,7 @@ struct TextFile::State {
             device->write(std::string_view(buffer, size));
             return;
         }
-        if (const int32_t code = writeAll(fd, buffer, size, kind); code != 0) {
+        if (const int32_t code = writeAll(fd, buffer, size); code != 0) {
             writeFailure = code;
             fail(code);
         }
@@ -172,10 +178,7 @@ struct TextFile::State {
             fail(io_code::invalidHandle);
             return false;
         }
-        ssize_t got;
-        do {
-            got = osCalls().read(fd, buffer, bufferSize);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = readSome(fd, buffer, bufferSize);
         if (got < 0) {
             // A pipe whose writer has gone just has no more data.
             if (errno == EPIPE) {
@@ -206,10 +209,19 @@ struct TextFile::State {
     // Opening and closing -----------------------------------------------------------------
 
     void openNamedForWriting(const std::string& path, WriteMode writeMode) {
+        // A replacement takes the place of the file a link stands for, never of the link; an
+        // in-place open follows links by itself.
+        std::string target = path;
+        if (writeMode == WriteMode::ReplaceWhenComplete) {
+            if (const int32_t code = resolveLinks(path, target); code != 0) {
+                fail(code);
+                return;
+            }
+        }
         struct stat info;
-        const bool exists = osCalls().stat(path.c_str(), &info) == 0;
+        const bool exists = osCalls().stat(target.c_str(), &info) == 0;
         if (!exists && errno != ENOENT) {
-            fail(ioCodeForPathErrno(errno, path));
+            fail(ioCodeForPathErrno(errno, target));
             return;
         }
         const FileKind kind = exists ? fileKind(info) : FileKind::DiskFile;
@@ -218,14 +230,17 @@ struct TextFile::State {
             return;
         }
         if (writeMode == WriteMode::ReplaceWhenComplete && kind == FileKind::DiskFile) {
-            if (const int32_t code = beginReplacement(path, exists, replacement); code != 0) {
+            if (const int32_t code = beginReplacement(target, exists, replacement); code != 0) {
                 fail(code);
                 return;
             }
-            startWriting(replacement.newFd, true, FileKind::DiskFile);
+            // Without a new file the target itself is written, through its own descriptor.
+            const int descriptor =
+                replacing() ? replacement.newFd : std::exchange(replacement.newFd, -1);
+            startWriting(descriptor, true, FileKind::DiskFile);
             return;
         }
-        const OpenedFile opened = openInPlace(path);
+        const OpenedFile opened = openInPlace(target);
         if (opened.code != 0) {
             fail(opened.code);
             return;
@@ -300,12 +315,12 @@ void TextFile::bind(TextDevice& device) {
     state_->device = &device;
 }
 
-void TextFile::openWrite(std::u16string_view name, WriteMode mode) {
+void TextFile::openWrite(const FileName& name, WriteMode mode) {
     State& s = *state_;
     if (s.mode != Mode::Closed) {
         close();
     }
-    s.name.assign(name);
+    s.name = name.text();
     if (s.device != nullptr) {
         s.device->open();
         s.startWriting(-1, false, FileKind::CharacterDevice);
@@ -324,15 +339,15 @@ void TextFile::openWrite(std::u16string_view name, WriteMode mode) {
         s.fail(code);
         return;
     }
-    s.openNamedForWriting(utf16ToUtf8(name), mode);
+    s.openNamedForWriting(name.bytes(), mode);
 }
 
-void TextFile::openRead(std::u16string_view name) {
+void TextFile::openRead(const FileName& name) {
     State& s = *state_;
     if (s.mode != Mode::Closed) {
         close();
     }
-    s.name.assign(name);
+    s.name = name.text();
     if (name.empty()) {
         s.startReading(standardInput, false);
         s.inputAbsent = !isTextStream(standardStreamKind(standardInput));
@@ -342,7 +357,7 @@ void TextFile::openRead(std::u16string_view name) {
         s.fail(code);
         return;
     }
-    const OpenedFile opened = openForReading(utf16ToUtf8(name));
+    const OpenedFile opened = openForReading(name.bytes());
     if (opened.code != 0) {
         s.fail(opened.code);
         return;

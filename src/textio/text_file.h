@@ -1,10 +1,11 @@
 #pragma once
 
+#include "textio/code_page.h"
+#include "textio/file_name.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "textio/code_page.h"
 
 namespace chisq {
 
@@ -16,7 +17,10 @@ enum class WriteMode {
     InPlace,
     // The text goes to a new file in the same folder, which replaces the target at a successful
     // close; a TextFile destroyed before that removes the new file and the target keeps its bytes.
-    // Standard output, character devices and pipes are still written in place.
+    // A symbolic link is followed to its final target, which is the file replaced. Standard
+    // output, character devices and pipes are still written in place, and so is a target that a
+    // new file cannot replace without harm: one with other hard links, or one whose folder takes
+    // no new file while the target itself may be written.
     ReplaceWhenComplete,
 };
 
@@ -24,10 +28,11 @@ enum class WriteMode {
 // asks for it), numbers in fixed layouts, passed through a 128-byte buffer. No operation throws:
 // a failure is recorded (failure_code.h) and the caller's ioCheck() raises it.
 class TextFile {
-public:
+  public:
     enum class LineEnd { CrLf, Lf };
 
-    explicit TextFile(const CodePage& codePage = CodePage::system(), LineEnd lineEnd = LineEnd::CrLf);
+    explicit TextFile(const CodePage& codePage = CodePage::system(),
+                      LineEnd lineEnd = LineEnd::CrLf);
     ~TextFile(); // releases what is still open; an unfinished replacement is abandoned
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -35,8 +40,8 @@ public:
     // Binds the file to a device instead of a name; openWrite then opens the device.
     void bind(TextDevice& device);
 
-    void openWrite(std::u16string_view name, WriteMode mode = WriteMode::InPlace);
-    void openRead(std::u16string_view name);
+    void openWrite(const FileName& name, WriteMode mode = WriteMode::InPlace);
+    void openRead(const FileName& name);
 
     void writeInteger(int32_t value, int32_t width);
     void writeFixed(long double value, int32_t width, int32_t decimals);
@@ -53,7 +58,7 @@ public:
 
     bool isOpen() const;
 
-private:
+  private:
     struct State;
     State* state_;
 };

@@ -166,16 +166,19 @@ struct PermissionCase {
     std::string name;
     std::filesystem::perms folder;
     std::filesystem::perms file;
+    std::string target; // saved and reported to: the existing table.txt or a new file
 };
+
+const std::filesystem::perms readOnlyFolder =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+    std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
 
 const PermissionCase permissionCases[] = {
     {"ReadOnlyTarget", std::filesystem::perms::all,
      std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-         std::filesystem::perms::others_read},
-    {"ReadOnlyFolder",
-     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-         std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
-     std::filesystem::perms::all},
+         std::filesystem::perms::others_read,
+     "table.txt"},
+    {"ReadOnlyFolder", readOnlyFolder, std::filesystem::perms::all, "new.txt"},
 };
 
 class PermissionFaults : public RealFaults, public testing::WithParamInterface<PermissionCase> {};
@@ -186,8 +189,8 @@ TEST_P(PermissionFaults, SaveAndReportAreDeniedAndKeepTheFile) {
     std::filesystem::permissions(dir.path(), GetParam().folder);
     const std::optional<int> result = test::runAsNobody([&] {
         const Failure denied{5, accessDeniedMessage};
-        return (failureOf([&] { save("table.txt"); }) == denied ? 0 : 1) |
-               (failureOf([&] { report("table.txt"); }) == denied ? 0 : 2);
+        return (failureOf([&] { save(GetParam().target); }) == denied ? 0 : 1) |
+               (failureOf([&] { report(GetParam().target); }) == denied ? 0 : 2);
     });
     if (!result) {
         GTEST_SKIP() << "cannot run as an unprivileged user";
@@ -201,6 +204,32 @@ TEST_P(PermissionFaults, SaveAndReportAreDeniedAndKeepTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Reliability, PermissionFaults, testing::ValuesIn(permissionCases),
                          test::CaseName());
+
+// A folder that takes no new file does not stop a writable file in it from being written in
+// place, as an in-place open would; save and report then write it in place once it is locked.
+TEST_F(RealFaults, ReadOnlyFolderWritesAWritableTargetInPlace) {
+    test::ScratchDir elsewhere;
+    writeReport(counts(), test::u16path(elsewhere / "report.txt"), utf8);
+    const std::string reportBytes = test::readBytes(elsewhere / "report.txt");
+    for (const char* file : {"table.txt", "report.txt"}) {
+        test::writeBytes(dir / file, oldBytes);
+        std::filesystem::permissions(dir / file, std::filesystem::perms::all);
+    }
+    std::filesystem::permissions(dir.path(), readOnlyFolder);
+    const std::optional<int> result = test::runAsNobody([&] {
+        return (failureOf([&] { save("table.txt"); }) ? 1 : 0) |
+               (failureOf([&] { report("report.txt"); }) ? 2 : 0);
+    });
+    if (!result) {
+        GTEST_SKIP() << "cannot run as an unprivileged user";
+    }
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(test::readBytes(dir / "table.txt"), savedBytes());
+    EXPECT_EQ(test::readBytes(dir / "report.txt"), reportBytes);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"report.txt", "table.txt"}));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    expectNextCommandsWork();
+}
 
 TEST_F(RealFaults, UnreadableTableFileIsDenied) {
     test::writeBytes(dir / "table.txt", tableBytes);

@@ -63,6 +63,18 @@ template <class Hooks> const OsCalls& forwardingOsCalls() {
         [](int fd, int command, int argument) {
             return Hooks::fails("fcntl") ? -1 : ::fcntl(fd, command, argument);
         },
+        [](const char* path, struct stat* info) {
+            return Hooks::fails("lstat") ? -1 : ::lstat(path, info);
+        },
+        [](const char* path, char* buffer, size_t size) -> ssize_t {
+            return Hooks::fails("readlink") ? -1 : ::readlink(path, buffer, size);
+        },
+        [](int fd, uid_t owner, gid_t group) {
+            return Hooks::fails("fchown") ? -1 : ::fchown(fd, owner, group);
+        },
+        [](struct pollfd* fds, nfds_t count, int timeout) {
+            return Hooks::fails("poll") ? -1 : ::poll(fds, count, timeout);
+        },
     };
     return table;
 }

@@ -79,7 +79,7 @@ class RecordingHost : public CalculationHost {
     explicit RecordingHost(std::optional<std::u16string> name) : name_(std::move(name)) {}
 
     void reportBadCell(const BadCell& cell) override { calls.push_back(cell.message()); }
-    std::optional<std::u16string> chooseReportName() override {
+    std::optional<FileName> chooseReportName() override {
         calls.push_back(u"choose");
         return name_;
     }

@@ -8,6 +8,7 @@
 #include "textio/in_out_error.h"
 #include "textio/os_call_log.h"
 
+#include <cfenv>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -30,10 +31,11 @@ CountTable countsOf(const Rows& rows) {
 
 enum class Fault { None, InvalidOp, ZeroDivide, Other };
 
-Fault faultOf(const CountTable& table, const std::u16string& name) {
+Fault faultOf(const CountTable& table, const std::u16string& name,
+              ProgressReporter* progress = nullptr) {
     const CodePage utf8("UTF-8");
     try {
-        writeReport(table, name, utf8);
+        writeReport(table, name, utf8, progress);
     } catch (const EInvalidOp& e) {
         EXPECT_EQ(e.message(), u"不正な浮動小数点数演算命令");
         return Fault::InvalidOp;
@@ -169,6 +171,61 @@ TEST(ChiSquareFault, SoundReportAfterAFault) {
     EXPECT_EQ(faultOf(countsOf({{u"1", u"2"}, {u"3", u"4"}}), test::u16path(dir / "b.txt")),
               Fault::None);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"b.txt"});
+}
+
+// Stands for whatever runs between the divisions (the progress dialog, the event loop, the
+// platform's window code): at every report it raises, or clears, every floating-point flag.
+class FlagMeddler : public ProgressReporter {
+  public:
+    explicit FlagMeddler(bool raise) : raise_(raise) {}
+    void progressed(int64_t, int64_t) override {
+        ++calls;
+        if (raise_) {
+            std::feraiseexcept(FE_INVALID | FE_DIVBYZERO);
+        } else {
+            std::feclearexcept(FE_ALL_EXCEPT);
+        }
+    }
+    int calls = 0;
+
+  private:
+    bool raise_;
+};
+
+// Enough cells for progress reports among the divisions, with a zero last row or none.
+Rows meddledTable(bool zeroLastRow) {
+    Rows rows;
+    for (int r = 0; r < 80; ++r) {
+        std::vector<std::u16string> row;
+        for (int c = 0; c < 100; ++c) {
+            const bool zero = zeroLastRow && r == 79;
+            row.push_back(zero ? u"0"
+                               : test::ascii16(std::to_string((r * 100 + c) * 37 % 500 + 1)));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+TEST(ChiSquareFault, FlagsRaisedOrClearedBetweenTheDivisionsChangeNothing) {
+    for (const bool zeroLastRow : {false, true}) {
+        for (const bool raise : {true, false}) {
+            SCOPED_TRACE(std::string(zeroLastRow ? "zero last row, " : "sound table, ") +
+                         (raise ? "flags raised" : "flags cleared"));
+            const CountTable table = countsOf(meddledTable(zeroLastRow));
+            const Fault expected = zeroLastRow ? Fault::InvalidOp : Fault::None;
+            test::ScratchDir dir;
+            ASSERT_EQ(faultOf(table, test::u16path(dir / "plain.txt")), expected);
+            FlagMeddler meddler(raise);
+            EXPECT_EQ(faultOf(table, test::u16path(dir / "meddled.txt"), &meddler), expected);
+            EXPECT_GE(meddler.calls, 3);
+            if (expected == Fault::None) {
+                EXPECT_EQ(test::readBytes(dir / "meddled.txt"), test::readBytes(dir / "plain.txt"));
+            } else {
+                EXPECT_TRUE(dir.entries().empty());
+            }
+        }
+    }
 }
 
 TEST(ChiSquareFileFailure, FullDiskKeepsTheOldReport) {

@@ -152,7 +152,7 @@ TEST_F(CalculationProgress, LastReportCallIsTheFifth) {
 class RecordingHost : public CalculationHost {
   public:
     void reportBadCell(const BadCell&) override { ++badCells; }
-    std::optional<std::u16string> chooseReportName() override {
+    std::optional<FileName> chooseReportName() override {
         ++namesAsked;
         return name;
     }

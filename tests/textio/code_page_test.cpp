@@ -2,6 +2,7 @@
 #include "textio/exception.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <string>
 
 namespace chisq {
@@ -94,6 +95,73 @@ TEST(CodePage, LongTextsConvertWhole) {
     EXPECT_EQ(cp932.encode(text), bytes);
     const std::u16string back = cp932.decode(bytes);
     EXPECT_EQ(back.size(), 20000u / 7 + 1 + (20000u - (20000u / 7 + 1)) * 3);
+}
+
+// What iconv itself makes of one unit or one byte, with the code page's rules for failures: '?'
+// for a character it cannot hold, U+FFFD for a byte that is not a character on its own.
+std::string iconvEncode(const char* name, char16_t unit) {
+    const iconv_t converter = iconv_open(name, "UTF-16LE");
+    char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    char out[16];
+    char* inPtr = in;
+    char* outPtr = out;
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out;
+    const bool ok = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) &&
+                    iconv(converter, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return ok ? std::string(out, size_t(outPtr - out)) : std::string("?");
+}
+
+std::u16string iconvDecode(const char* name, unsigned char byte) {
+    const iconv_t converter = iconv_open("UTF-16LE", name);
+    char in[1] = {static_cast<char>(byte)};
+    char16_t out[8];
+    char* inPtr = in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out;
+    const bool ok = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    return ok ? std::u16string(out, size_t(outPtr - reinterpret_cast<char*>(out)) / 2)
+              : std::u16string(u"\uFFFD");
+}
+
+// The ASCII fast path must not give other bytes or characters than iconv would: glibc's
+// SHIFT_JIS writes the backslash as 5C but reads 5C as the yen sign.
+TEST(CodePage, EveryByteAndLatinCharacterConvertsAsIconvDoes) {
+    for (const char* name : {"CP932", "SHIFT_JIS", "UTF-8", "EUC-JP", "ISO-8859-1"}) {
+        SCOPED_TRACE(name);
+        const CodePage page(name);
+        std::u16string allUnits;
+        std::string allEncoded;
+        std::string allBytes;
+        std::u16string allDecoded;
+        for (int value = 0; value <= 0xFF; ++value) {
+            SCOPED_TRACE(value);
+            const auto unit = static_cast<char16_t>(value);
+            const auto byte = static_cast<unsigned char>(value);
+            EXPECT_EQ(page.encode(std::u16string(1, unit)), iconvEncode(name, unit));
+            EXPECT_EQ(page.decode(std::string(1, static_cast<char>(byte))),
+                      iconvDecode(name, byte));
+            if (value < 0x80) {
+                allUnits += unit;
+                allEncoded += iconvEncode(name, unit);
+                allBytes += static_cast<char>(byte);
+                allDecoded += iconvDecode(name, byte);
+            }
+        }
+        // The whole of ASCII at once, as the fast path takes it.
+        EXPECT_EQ(page.encode(allUnits), allEncoded);
+        EXPECT_EQ(page.decode(allBytes), allDecoded);
+    }
+}
+
+TEST(CodePage, ShiftJisAsNamedReadsYenAndOverline) {
+    const CodePage shiftJis("SHIFT_JIS");
+    EXPECT_EQ(shiftJis.decode("a\\b~"), u"a\u00A5b\u203E");
+    const CodePage cp932("CP932");
+    EXPECT_EQ(cp932.decode("a\\b~"), u"a\\b~");
 }
 
 TEST(CodePage, UnknownNamesAreRefused) {

@@ -218,21 +218,22 @@ TEST_F(TextFileDenied, FolderWithoutWriteAccess) {
         EXPECT_EQ(failureAsNobody([&](TextFile& f) { f.openWrite(name("locked/new.txt"), mode); }),
                   5);
     }
-    // A new file beside the target is needed to replace it; writing in place needs none.
-    EXPECT_EQ(failureAsNobody([&](TextFile& f) {
-                  f.openWrite(name("locked/open.txt"), WriteMode::ReplaceWhenComplete);
-              }),
-              5);
-    EXPECT_EQ(failureAsNobody([&](TextFile& f) {
-                  f.openWrite(name("locked/open.txt"), WriteMode::InPlace);
-                  f.writeText(u"new");
-                  f.close();
-              }),
-              0);
-    EXPECT_EQ(bytesOf("locked/open.txt"), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "locked"),
-                            std::filesystem::directory_iterator()),
-              1);
+    // The file itself may be written, though no new file may go beside it: both modes write it
+    // in place.
+    for (const WriteMode mode : writeModes) {
+        SCOPED_TRACE(modeName(mode));
+        put("locked/open.txt", "old bytes");
+        EXPECT_EQ(failureAsNobody([&](TextFile& f) {
+                      f.openWrite(name("locked/open.txt"), mode);
+                      f.writeText(u"new");
+                      f.close();
+                  }),
+                  0);
+        EXPECT_EQ(bytesOf("locked/open.txt"), "new");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "locked"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 } // namespace

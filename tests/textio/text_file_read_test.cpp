@@ -2,7 +2,9 @@
 #include "redirected_stream.h"
 #include "text_file_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -224,15 +226,28 @@ TEST_F(TextFileRead, BrokenPipeIsTheEndOfTheData) {
 // A pipe put in place of standard input, with the given bytes written and the writer closed.
 class PipedInput {
   public:
-    explicit PipedInput(const std::string& bytes) {
+    enum class Pace { AtOnce, Paused };
+
+    // Paused: the read end is left non-blocking, as a parent may leave standard input, and the
+    // writer comes late and pauses between parts, so that reads find the pipe empty.
+    explicit PipedInput(const std::string& bytes, Pace pace = Pace::AtOnce) {
         int fds[2];
         if (::pipe(fds) != 0) {
             throw std::runtime_error("pipe");
         }
-        writer_ = std::thread([fd = fds[1], bytes] {
+        if (pace == Pace::Paused && ::fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) {
+            throw std::runtime_error("fcntl");
+        }
+        writer_ = std::thread([fd = fds[1], bytes, pace] {
+            constexpr size_t part = 1000;
             size_t done = 0;
             while (done < bytes.size()) {
-                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (pace == Pace::Paused) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                const size_t size = pace == Pace::Paused ? std::min(part, bytes.size() - done)
+                                                         : bytes.size() - done;
+                const ssize_t n = ::write(fd, bytes.data() + done, size);
                 if (n <= 0) {
                     break;
                 }
@@ -275,6 +290,25 @@ TEST_F(TextFileRead, EmptyNameReadsStandardInputAndLeavesItOpen) {
     EXPECT_EQ(takeFailure(), 0);
     struct stat info;
     EXPECT_EQ(::fstat(STDIN_FILENO, &info), 0);
+}
+
+// A parent may leave standard input non-blocking: an empty pipe is waited for, not a failure.
+TEST_F(TextFileRead, NonBlockingStandardInputIsWaitedFor) {
+    std::string bytes;
+    for (int i = 0; i < 500; ++i) {
+        bytes += std::to_string(i) + "\r\n";
+    }
+    const PipedInput input(bytes, PipedInput::Pace::Paused);
+    TextFile file(cp932);
+    file.openRead(u"");
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(file.readInteger(), i);
+        file.skipLine();
+        ASSERT_EQ(takeFailure(), 0) << "line " << i;
+    }
+    EXPECT_EQ(file.readLine(), u"");
+    file.close();
+    EXPECT_EQ(takeFailure(), 0);
 }
 
 TEST_F(TextFileRead, PipeWithItsWriterClosedIsTheEndOfTheData) {

@@ -3,16 +3,20 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace chisq {
 namespace {
 
 using test::OsCallLog;
+using test::readBytes;
+using test::writeBytes;
 
 // Sets the process umask for as long as it lives.
 class ScopedUmask {
@@ -194,6 +198,148 @@ TEST_F(TextFileReplace, OpeningAgainCompletesTheFirstReplacement) {
     EXPECT_EQ(bytesOf("target.txt"), "first");
     EXPECT_EQ(bytesOf("second.txt"), "second");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"second.txt", "target.txt"}));
+}
+
+// A symbolic link, given as the text it holds; "@/" stands for the scratch folder.
+struct Link {
+    std::string name;
+    std::string text;
+};
+
+struct LinkCase {
+    const char* what;
+    std::vector<std::string> folders;
+    std::vector<Link> links;
+    std::string written; // the name opened for writing
+    std::string final;   // the file that must receive the text
+};
+
+const LinkCase linkCases[] = {
+    {"one link", {}, {{"link.txt", "target.txt"}}, "link.txt", "target.txt"},
+    {"absolute link", {}, {{"link.txt", "@/target.txt"}}, "link.txt", "target.txt"},
+    {"chain, each relative to its own folder",
+     {"sub"},
+     {{"first", "sub/second"}, {"sub/second", "../third"}, {"third", "@/target.txt"}},
+     "first",
+     "target.txt"},
+    {"dangling link: the final target is made",
+     {},
+     {{"link.txt", "made.txt"}},
+     "link.txt",
+     "made.txt"},
+    {"dangling chain into a folder",
+     {"sub"},
+     {{"a", "b"}, {"b", "sub/made.txt"}},
+     "a",
+     "sub/made.txt"},
+};
+
+TEST_F(TextFileReplace, SymbolicLinksAreWrittenThroughToTheirFinalTarget) {
+    for (const LinkCase& c : linkCases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir scratch;
+        const std::string root = scratch.path().string() + "/";
+        for (const std::string& folder : c.folders) {
+            std::filesystem::create_directory(scratch / folder);
+        }
+        writeBytes(scratch / "target.txt", "old bytes\r\n");
+        std::vector<std::pair<std::string, std::string>> before;
+        for (const Link& link : c.links) {
+            std::string text = link.text;
+            if (text.rfind("@/", 0) == 0) {
+                text = root + text.substr(2);
+            }
+            ASSERT_EQ(::symlink(text.c_str(), (scratch / link.name).c_str()), 0);
+            before.emplace_back(link.name, text);
+        }
+
+        TextFile file(cp932);
+        file.openWrite(test::u16path(scratch / c.written), WriteMode::ReplaceWhenComplete);
+        file.writeText(u"新しい行");
+        file.endLine();
+        file.close();
+
+        EXPECT_EQ(takeFailure(), 0);
+        EXPECT_EQ(readBytes(scratch / c.final), "\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\n");
+        for (const auto& [name, text] : before) {
+            ASSERT_TRUE(std::filesystem::is_symlink(scratch / name)) << name;
+            EXPECT_EQ(std::filesystem::read_symlink(scratch / name).string(), text);
+        }
+        // Nothing was left beside the final target.
+        const std::filesystem::path finalFolder = (scratch / c.final).parent_path();
+        for (const auto& entry : std::filesystem::directory_iterator(finalFolder)) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".chisq-", 0), std::string::npos);
+        }
+    }
+}
+
+TEST_F(TextFileReplace, LinkLoopFailsAndChangesNothing) {
+    ASSERT_EQ(::symlink("b", (dir / "a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", (dir / "b").c_str()), 0);
+    TextFile file(cp932);
+    file.openWrite(name("a"), WriteMode::ReplaceWhenComplete);
+    EXPECT_EQ(takeFailure(), 1921);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b", "target.txt"}));
+}
+
+// Replaced as root, which may give any owner: the target's owner, group and mode stay.
+TEST_F(TextFileReplace, TargetThroughALinkKeepsOwnerGroupAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    constexpr uid_t otherUser = 65534;
+    constexpr gid_t otherGroup = 65534;
+    const ScopedUmask mask(077);
+    ASSERT_EQ(::chown((dir / "target.txt").c_str(), otherUser, otherGroup), 0);
+    ASSERT_EQ(::chmod((dir / "target.txt").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
+
+    TextFile file(cp932);
+    file.openWrite(name("link.txt"), WriteMode::ReplaceWhenComplete);
+    file.writeText(u"new");
+    file.close();
+
+    EXPECT_EQ(takeFailure(), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "target.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, otherUser);
+    EXPECT_EQ(info.st_gid, otherGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(bytesOf("target.txt"), "new");
+}
+
+// Replacing one name of a file with several would leave the others with the old bytes: such a
+// file is written in place, once it is locked.
+TEST_F(TextFileReplace, HardLinkedTargetIsWrittenInPlace) {
+    ASSERT_EQ(::link((dir / "target.txt").c_str(), (dir / "other.txt").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "target.txt").c_str(), &before), 0);
+
+    EXPECT_EQ(replaceUnder([](OsCallLog&) {}), 0);
+
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += "new line of text\r\n";
+    }
+    EXPECT_EQ(bytesOf("target.txt"), expected);
+    EXPECT_EQ(bytesOf("other.txt"), expected);
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "target.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.txt", "target.txt"}));
+}
+
+TEST_F(TextFileReplace, HardLinkedTargetInUseKeepsItsBytes) {
+    ASSERT_EQ(::link((dir / "target.txt").c_str(), (dir / "other.txt").c_str()), 0);
+    TextFile reader(cp932);
+    reader.openRead(name("other.txt"));
+    TextFile file(cp932);
+    file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
+    EXPECT_EQ(takeFailure(), 32);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
 }
 
 TEST_F(TextFileReplace, CharacterDevicesAreWrittenInPlace) {

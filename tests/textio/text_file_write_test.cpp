@@ -4,11 +4,15 @@
 #include "textio/in_out_error.h"
 #include "textio/text_device.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -320,6 +324,96 @@ TEST_F(TextFileWrite, PipeWithoutAReaderFailsWith109AndTheProgramGoesOn) {
     }
     ::close(fds[1]);
     EXPECT_EQ(takeFailure(), 109);
+}
+
+bool sigpipeBlocked() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGPIPE) == 1;
+}
+
+bool sigpipePending() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+// SIGPIPE is held back from the open of a pipe to its close, not around every block: the hold
+// lasts while blocks fail, ends with the last open pipe, and leaves no signal pending.
+TEST_F(TextFileWrite, SigpipeIsHeldFromOpenToCloseOfPipes) {
+    ASSERT_FALSE(sigpipeBlocked());
+    const std::string first = (dir / "first").string();
+    const std::string second = (dir / "second").string();
+    ASSERT_EQ(::mkfifo(first.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+    // Readers that go away once the writers are open: every block then meets a broken pipe.
+    const int firstReader = ::open(first.c_str(), O_RDONLY | O_NONBLOCK);
+    const int secondReader = ::open(second.c_str(), O_RDONLY | O_NONBLOCK);
+    TextFile one(cp932);
+    TextFile two(cp932);
+    one.openWrite(name("first"));
+    two.openWrite(name("second"));
+    ::close(firstReader);
+    ::close(secondReader);
+    ASSERT_EQ(takeFailure(), 0);
+    EXPECT_TRUE(sigpipeBlocked());
+
+    for (int i = 0; i < 20; ++i) {
+        one.writeText(u"a line that nobody reads");
+        one.endLine();
+    }
+    EXPECT_EQ(takeFailure(), 109);
+    EXPECT_TRUE(sigpipeBlocked());
+    one.close();
+    EXPECT_EQ(takeFailure(), 109);
+    EXPECT_TRUE(sigpipeBlocked()); // the second pipe is still open
+
+    two.writeText(u"lost too");
+    two.close();
+    EXPECT_EQ(takeFailure(), 109);
+    EXPECT_FALSE(sigpipeBlocked());
+    EXPECT_FALSE(sigpipePending());
+}
+
+// A parent may leave standard output non-blocking; a full pipe is waited for, not a failure.
+TEST_F(TextFileWrite, NonBlockingStandardOutputIsWaitedFor) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    // The pipe starts full, so that the first block meets EAGAIN.
+    const std::string filler(4096, 'x');
+    size_t filled = 0;
+    ssize_t n;
+    while ((n = ::write(fds[1], filler.data(), filler.size())) > 0) {
+        filled += size_t(n);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    std::string received;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+            received.append(buffer, size_t(got));
+        }
+    });
+    std::string expected;
+    {
+        const RedirectedStream redirect(STDOUT_FILENO, fds[1]);
+        TextFile file(cp932);
+        file.openWrite(u"");
+        for (int i = 0; i < 300; ++i) {
+            file.writeInteger(i, 6);
+            file.endLine();
+            expected += std::string(6 - std::to_string(i).size(), ' ') + std::to_string(i) + "\r\n";
+        }
+        file.close();
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(takeFailure(), 0);
+    EXPECT_EQ(received.substr(filled), expected);
 }
 
 TEST_F(TextFileWrite, MissingStandardOutputFailsTheOpenWith105) {

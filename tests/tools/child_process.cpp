@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -94,12 +96,35 @@ void exchange(int in, const std::string& input, int out, int err, ChildResult& r
     }
 }
 
+void setNonBlocking(int fd) {
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        throw std::runtime_error("fcntl failed");
+    }
+}
+
+// Writes to a non-blocking pipe until it is full; how many bytes that took.
+size_t fill(int fd) {
+    const std::string filler(4096, 'x');
+    size_t filled = 0;
+    ssize_t n;
+    while ((n = write(fd, filler.data(), filler.size())) > 0) {
+        filled += size_t(n);
+    }
+    return filled;
+}
+
 } // namespace
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& options) {
     // A child that stops reading its input must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     Pipe in, out, err;
+    size_t filled = 0;
+    if (options.nonBlockingStreams) {
+        setNonBlocking(in.read);
+        setNonBlocking(out.write);
+        filled = fill(out.write);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.read, 0);
@@ -128,7 +153,11 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
                                  std::strerror(spawned));
     }
     ChildResult result;
+    if (options.nonBlockingStreams) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     exchange(in.write, options.input, out.read, err.read, result);
+    result.out.erase(0, filled);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -306,10 +306,63 @@ TEST_F(ChisqReportShiftJis, StatsInShiftJis) {
     EXPECT_EQ(sjis.out, converted.out);
 }
 
+// Names in the locale's own bytes, with 5C (the second byte of 表) inside a character: the table
+// is found and the report gets exactly the name given.
+TEST_F(ChisqReportShiftJis, ShiftJisNamesReachTheirFiles) {
+    const std::string tableName = "\x95\x5c.tbl";          // 表.tbl
+    const std::string reportName = "\x8c\x8b\x89\xca.txt"; // 結果.txt
+    test::writeBytes(dir / tableName, workedTableFile);
+    const ChildResult result =
+        runInShiftJis({(dir / tableName).string(), (dir / reportName).string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{reportName, tableName}));
+    EXPECT_EQ(test::readBytes(dir / reportName).substr(12), workedReport.substr(17));
+}
+
+// The name in a message is the name given, in the locale's code page.
+TEST_F(ChisqReportShiftJis, ShiftJisNameInAMessage) {
+    const std::string missingFolder = (dir / "\x95\x5c").string();
+    const ChildResult result =
+        runInShiftJis({table(workedTableFile), missingFolder + "/\x8c\x8b\x89\xca.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "\x95\x73\x90\xb3\x82\xc8\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc - " +
+                              missingFolder + "/\x8c\x8b\x89\xca.txt.\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
+}
+
 TEST_F(ChisqReportShiftJis, MessageInShiftJis) {
     const ChildResult result = runInShiftJis({table("2\r\n1\r\n1\r\n\x83\x4a\r\n")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Error ===>  Cells[2,1] = \x83\x4a\n");
+}
+
+// Bytes that are no text in the locale's code page still name a file.
+TEST_F(ChisqReport, NamesThatAreNotUtf8ReachTheirFiles) {
+    const std::string tableName = "\xff\xfe.tbl";
+    const std::string reportName = "r\x80\xe5.txt";
+    test::writeBytes(dir / tableName, workedTableFile);
+    const ChildResult result = runReport({(dir / tableName).string(), (dir / reportName).string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{reportName, tableName}));
+    EXPECT_EQ(test::readBytes(dir / reportName), workedReport);
+}
+
+// A parent may leave standard input and output non-blocking: an empty input and a full output
+// are waited for.
+TEST_F(ChisqReport, NonBlockingStandardStreamsAreWaitedFor) {
+    std::string tableFile = "100\r\n100\r\n";
+    for (int i = 0; i < 100 * 100; ++i) {
+        tableFile += std::to_string(i % 97 + 1) + "\r\n";
+    }
+    const ChildResult reference = runReport({table(tableFile)});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    ChildOptions options;
+    options.input = tableFile;
+    options.nonBlockingStreams = true;
+    const ChildResult result = runReport({"-"}, options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == reference.out);
 }
 
 TEST_F(ChisqReport, TableFromStandardInput) {

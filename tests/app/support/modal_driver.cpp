@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -66,6 +67,11 @@ ModalWatch::ModalWatch() : timer_(std::make_unique<QTimer>()), state_(std::make_
         QWidget* modal = QApplication::activeModalWidget();
         // Keys reach a dialog the way a user's do only once it is the active window.
         if (modal == nullptr || !modal->isVisible() || !modal->isActiveWindow()) {
+            return;
+        }
+        // A command's progress dialog asks nothing: it goes by, and the answer waits for the
+        // dialog or message box the command shows next.
+        if (qobject_cast<QProgressDialog*>(modal) != nullptr) {
             return;
         }
         const std::function<bool(QWidget*)> answer = std::move(state->answers.front());

@@ -43,7 +43,7 @@ struct SeenMessageBox {
 
 // Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
 // watch stops the waiting; a modal widget of the wrong kind is closed so that the test does not
-// hang, and counts as not handled.
+// hang, and counts as not handled. A progress dialog is passed over: it asks nothing.
 class ModalWatch {
   public:
     ModalWatch();

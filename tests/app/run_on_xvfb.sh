@@ -1,0 +1,39 @@
+#!/bin/bash
+# Runs a window test on a private Xvfb server through Qt's xcb platform plugin, where showing a
+# dialog during long work does what it does on a user's desktop; the offscreen plugin cannot show
+# that. Xvfb picks a free display itself, so tests running side by side do not collide.
+set -uo pipefail
+
+scratch=$(mktemp -d)
+server=
+cleanup() {
+    if [[ -n $server ]]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+: >"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/log" &
+server=$!
+display=
+for ((i = 0; i < 400; ++i)); do
+    # The number comes as one line once the server is ready.
+    if read -r display <"$scratch/display"; then
+        break
+    fi
+    display=
+    if ! kill -0 "$server" 2>/dev/null; then
+        break
+    fi
+    sleep 0.05
+done
+if [[ -z $display ]]; then
+    echo "Xvfb did not start:" >&2
+    cat "$scratch/log" >&2
+    exit 1
+fi
+
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
