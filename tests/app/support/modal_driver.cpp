@@ -110,6 +110,36 @@ void ModalWatch::acceptFileDialog(const QString& fileName, SeenFileDialog* seen)
     });
 }
 
+void ModalWatch::retypeFileName(const QString& fileName, SeenFileDialog* seen, bool* confirmable) {
+    waitFor([fileName, seen, confirmable](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* nameEdit = dialog == nullptr
+                             ? nullptr
+                             : dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog == nullptr
+                            ? nullptr
+                            : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (nameEdit == nullptr || buttons == nullptr) {
+            return false;
+        }
+        record(dialog, seen);
+        const QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                                                        ? QDialogButtonBox::Open
+                                                        : QDialogButtonBox::Save);
+        nameEdit->setFocus();
+        QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(nameEdit, Qt::Key_Backspace);
+        QTest::keyClicks(nameEdit, fileName);
+        *confirmable = accept != nullptr && accept->isEnabled();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // A dialog that Enter did not close would keep the command waiting for ever.
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+        return true;
+    });
+}
+
 void ModalWatch::cancelFileDialog(SeenFileDialog* seen) {
     waitFor([seen](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);

@@ -53,6 +53,10 @@ class ModalWatch {
 
     // Types a file name into the next file dialog's name field and presses Enter.
     void acceptFileDialog(const QString& fileName, SeenFileDialog* seen);
+    // In the next file dialog, deletes the offered name as a user does (Ctrl+A, Backspace), types
+    // fileName with the completion left on, records whether Open or Save can then be pressed, and
+    // presses Enter; a dialog that stays open is then cancelled.
+    void retypeFileName(const QString& fileName, SeenFileDialog* seen, bool* confirmable);
     // Clicks Cancel in the next file dialog.
     void cancelFileDialog(SeenFileDialog* seen);
     // Clicks OK in the next message box.
