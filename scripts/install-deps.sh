@@ -8,7 +8,8 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-mincho fonts-ipafont-gothic
-    xvfb xauth xdotool poppler-utils imagemagick
+    xvfb xauth xdotool x11-utils openbox poppler-utils imagemagick
+    qt6-translations-l10n
     cups printer-driver-cups-pdf
     clang-14 libclang-rt-14-dev
     locales util-linux ccache
