@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <cstdlib>
 
@@ -32,6 +33,47 @@ void record(QFileDialog* dialog, SeenFileDialog* seen) {
     seen->nameFilters = dialog->nameFilters();
 }
 
+// The visible widget of the box that shows its text.
+const QWidget* shownTextOf(const QMessageBox* box) {
+    for (const QWidget* child : box->findChildren<QWidget*>()) {
+        if (child->isVisible() && qobject_cast<const QAbstractButton*>(child) == nullptr &&
+            child->property("text").toString() == box->text()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool fitsWrapped(const QString& text, const QFont& font, const QRect& room) {
+    QString paragraph = text;
+    paragraph.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        height += line.height();
+        fits = fits && line.naturalTextWidth() <= room.width();
+    }
+    layout.endLayout();
+    return fits && height <= room.height();
+}
+
+bool textShownWhole(const QMessageBox* box) {
+    const QWidget* shown = shownTextOf(box);
+    if (shown == nullptr) {
+        return false;
+    }
+    const QRect inBox(shown->mapTo(box, QPoint(0, 0)), shown->size());
+    return box->rect().contains(inBox) &&
+           box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+           fitsWrapped(box->text(), shown->font(), shown->contentsRect());
+}
+
 void record(QMessageBox* box, SeenMessageBox* seen) {
     seen->shown = true;
     seen->title = box->windowTitle();
@@ -46,6 +88,7 @@ void record(QMessageBox* box, SeenMessageBox* seen) {
     const QPoint offCentre =
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     seen->centredOnScreen = std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 4;
+    seen->textShownWhole = textShownWhole(box);
 }
 
 void closeUnexpected(QWidget* modal) {

@@ -39,6 +39,10 @@ struct SeenMessageBox {
     QStringList buttons;
     bool okIsDefault = false;
     bool centredOnScreen = false;
+    // The text can be read whole: the widget showing it holds all of it and, wrapped at its
+    // width (between words, or anywhere in a word too long for a line), it fits that widget,
+    // which lies inside the box, which lies on the screen.
+    bool textShownWhole = false;
 };
 
 // Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
