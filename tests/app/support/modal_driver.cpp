@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +32,14 @@ void record(QFileDialog* dialog, SeenFileDialog* seen) {
     seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     seen->defaultSuffix = dialog->defaultSuffix();
     seen->nameFilters = dialog->nameFilters();
+    if (const auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+        for (const QAbstractButton* button : buttons->buttons()) {
+            seen->buttons << button->text();
+        }
+    }
+    if (const auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) {
+        seen->fileNameLabel = label->text();
+    }
 }
 
 // The visible widget of the box that shows its text.

@@ -27,6 +27,8 @@ struct SeenFileDialog {
     bool confirmsOverwrite = true;
     QString defaultSuffix;
     QStringList nameFilters;
+    QStringList buttons;   // the texts of its buttons, in their order
+    QString fileNameLabel; // the label of the name field
 };
 
 // What a message box showed.
