@@ -1,23 +1,10 @@
 #include "app/application_title.h"
 
-#include <cwctype>
+#include <QString>
 
 namespace chisq {
 
 namespace {
-
-bool isSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-// Surrogate halves carry no case of their own and stay as they are.
-char16_t toLower(char16_t unit) {
-    if (isSurrogate(unit)) {
-        return unit;
-    }
-    const auto lower = std::towlower(static_cast<std::wint_t>(unit));
-    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
-}
 
 std::u16string_view fileNameOf(std::u16string_view path) {
     const size_t slash = path.rfind(u'/');
@@ -30,12 +17,14 @@ std::u16string_view beforeFirstDot(std::u16string_view name) {
 
 } // namespace
 
+// Qt's lower case follows the Unicode tables alone, so the title is the same under every locale
+// (the C library's towlower leaves accented capitals alone under the C locale).
 std::u16string applicationTitle(std::u16string_view executablePath) {
-    std::u16string title(beforeFirstDot(fileNameOf(executablePath)));
-    for (size_t i = 1; i < title.size(); ++i) {
-        title[i] = toLower(title[i]);
-    }
-    return title;
+    const std::u16string_view title = beforeFirstDot(fileNameOf(executablePath));
+    const QString name = QString::fromUtf16(title.data(), qsizetype(title.size()));
+    const qsizetype first =
+        name.size() >= 2 && name[0].isHighSurrogate() && name[1].isLowSurrogate() ? 2 : 1;
+    return (name.left(first) + name.mid(first).toLower()).toStdU16String();
 }
 
 } // namespace chisq

@@ -4,8 +4,9 @@
 
 namespace chisq {
 
-// The cell editor. Every change of the editor's text goes into the grid at once, so a command
-// run while a cell is being edited reads the text the user sees; there is no commit step.
+// The cell editor, a single line. Every change of the editor's text goes into the grid at once,
+// so a command run while a cell is being edited reads the text the user sees; there is no commit
+// step. A pasted or dropped text is kept up to its first line break.
 class CellEditDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:

@@ -27,6 +27,20 @@ std::u16string_view trimmedCell(std::u16string_view text) {
                         : std::u16string_view();
 }
 
+// What a cell line read back would lose: a LF ends the line, a CR not followed by LF is dropped
+// and Ctrl-Z ends the file's data.
+bool breaksCellLine(char16_t ch) {
+    return ch == u'\n' || ch == u'\r' || ch == u'\x1a';
+}
+
+std::u16string_view savableCell(std::u16string_view text, int32_t col, int32_t row) {
+    const std::u16string_view line = trimmedCell(text);
+    if (std::any_of(line.begin(), line.end(), breaksCellLine)) {
+        throw ECellNotSavable(col, row);
+    }
+    return line;
+}
+
 // A ColCount or RowCount as the grid takes it: a value below 1 is 1. Computed in 64 bits so that
 // the largest count in a file cannot wrap round to a small table.
 int64_t gridCount(int32_t dataLines) {
@@ -118,6 +132,11 @@ ETableTooLarge::ETableTooLarge()
     : Exception(u"表が大きすぎます（データセルは " + utf8ToUtf16(std::to_string(maxTableCells)) +
                 u" 個まで）") {}
 
+ECellNotSavable::ECellNotSavable(int32_t col, int32_t row)
+    : Exception(u"Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +
+                utf8ToUtf16(std::to_string(row)) +
+                u"] の文字列に改行または Ctrl-Z があり、表を保存できません") {}
+
 void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,
                ProgressReporter* progress) {
     const int32_t cols = grid.colCount() - 1;
@@ -133,7 +152,7 @@ void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,
     }
     for (int32_t c = 1; c <= cols; ++c) {
         for (int32_t r = 1; r <= rows; ++r) {
-            file.writeText(trimmedCell(grid.cell(c, r)));
+            file.writeText(savableCell(grid.cell(c, r), c, r));
             file.endLine();
             ioCheck();
             meter.advance();

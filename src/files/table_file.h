@@ -21,8 +21,17 @@ class ETableTooLarge : public Exception {
     ETableTooLarge();
 };
 
+// A cell whose text, between its trimmed ends, holds a character that ends or breaks a cell
+// line when the file is read back (LF, CR, Ctrl-Z): such a save is refused, since the file
+// would load as a different table. The message names the cell as Cells[column,row].
+class ECellNotSavable : public Exception {
+  public:
+    ECellNotSavable(int32_t col, int32_t row);
+};
+
 // Writes the grid's data cells, trimmed, column by column after the two counts. The target is
-// replaced only when the file is complete, so a cancel through progress leaves it as it was.
+// replaced only when the file is complete, so a cancel through progress or a cell that cannot be
+// saved (ECellNotSavable) leaves it as it was.
 void saveTable(const Grid& grid, const FileName& name,
                const CodePage& codePage = CodePage::system(), ProgressReporter* progress = nullptr);
 

@@ -41,6 +41,13 @@ class MessageBoxesTest : public QObject {
                                        << "カイ二乗";
         QTest::newRow("empty") << ""
                                << "";
+        // The same under every locale, the C locale included.
+        QTest::newRow("accented capitals") << "/opt/ÀÉÎ"
+                                           << "Àéî";
+        QTest::newRow("Greek and Cyrillic") << "/opt/ΩΣДЖ"
+                                            << "Ωσдж";
+        QTest::newRow("beyond the first plane") << "/opt/\U00010400\U00010401"
+                                                << "\U00010400\U00010429";
     }
 
     void applicationTitle() {
@@ -130,6 +137,35 @@ class MessageBoxesTest : public QObject {
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(box.okIsDefault);
         QVERIFY(box.centredOnScreen);
+        QVERIFY(box.textShownWhole);
+    }
+
+    // Both boxes show a long text whole, wrapped inside a box that stays on the screen, also
+    // when one word is wider than the screen.
+    void longTextShownWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("400 digits")
+            << QStringLiteral("Error ===>  Cells[1,1] = ") + QString(400, u'7');
+        QTest::newRow("Japanese without spaces") << QStringLiteral("''") + QString(300, u'あ') +
+                                                        QStringLiteral("'' は整数ではありません");
+        QTest::newRow("many words") << QStringLiteral("word ").repeated(150);
+        QTest::newRow("lines") << QStringLiteral("first line\nsecond line\n") + QString(200, u'8');
+    }
+
+    void longTextShownWhole() {
+        QFETCH(QString, text);
+        SeenMessageBox plain;
+        SeenMessageBox failure;
+        ModalWatch watch;
+        watch.closeMessageBox(&plain);
+        watch.closeMessageBox(&failure);
+        chisq::showPlainMessage(text);
+        chisq::runGuarded([&] { throw chisq::Exception(text.toStdU16String()); });
+        QCOMPARE(watch.handled(), 2);
+        QCOMPARE(plain.text, text);
+        QVERIFY(plain.textShownWhole);
+        QVERIFY(plain.centredOnScreen);
+        QVERIFY(failure.textShownWhole);
     }
 };
 

@@ -2,11 +2,25 @@
 # Runs a window test on a private Xvfb server through Qt's xcb platform plugin, where showing a
 # dialog during long work does what it does on a user's desktop; the offscreen plugin cannot show
 # that. Xvfb picks a free display itself, so tests running side by side do not collide.
+#   run_on_xvfb.sh [--window-manager] PROGRAM [ARGUMENTS...]
+# With --window-manager, openbox manages the windows, so that focus, activation, the clipboards
+# and window titles behave as on a Linux desktop.
 set -uo pipefail
+
+with_manager=false
+if [[ ${1:-} == --window-manager ]]; then
+    with_manager=true
+    shift
+fi
 
 scratch=$(mktemp -d)
 server=
+manager=
 cleanup() {
+    if [[ -n $manager ]]; then
+        kill "$manager" 2>/dev/null
+        wait "$manager" 2>/dev/null
+    fi
     if [[ -n $server ]]; then
         kill "$server" 2>/dev/null
         wait "$server" 2>/dev/null
@@ -36,4 +50,21 @@ if [[ -z $display ]]; then
     exit 1
 fi
 
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
+export DISPLAY=":$display"
+if $with_manager; then
+    openbox --sm-disable &
+    manager=$!
+    # Windows shown before the manager runs are never managed; it is up once it marks the root.
+    for ((i = 0; ; ++i)); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+            break
+        fi
+        if ((i > 200)); then
+            echo "the window manager did not start" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+fi
+
+QT_QPA_PLATFORM=xcb "$@"

@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <cstdlib>
 
@@ -31,6 +33,55 @@ void record(QFileDialog* dialog, SeenFileDialog* seen) {
     seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     seen->defaultSuffix = dialog->defaultSuffix();
     seen->nameFilters = dialog->nameFilters();
+    if (const auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+        for (const QAbstractButton* button : buttons->buttons()) {
+            seen->buttons << button->text();
+        }
+    }
+    if (const auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) {
+        seen->fileNameLabel = label->text();
+    }
+}
+
+// The visible widget of the box that shows its text.
+const QWidget* shownTextOf(const QMessageBox* box) {
+    for (const QWidget* child : box->findChildren<QWidget*>()) {
+        if (child->isVisible() && qobject_cast<const QAbstractButton*>(child) == nullptr &&
+            child->property("text").toString() == box->text()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool fitsWrapped(const QString& text, const QFont& font, const QRect& room) {
+    QString paragraph = text;
+    paragraph.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        height += line.height();
+        fits = fits && line.naturalTextWidth() <= room.width();
+    }
+    layout.endLayout();
+    return fits && height <= room.height();
+}
+
+bool textShownWhole(const QMessageBox* box) {
+    const QWidget* shown = shownTextOf(box);
+    if (shown == nullptr) {
+        return false;
+    }
+    const QRect inBox(shown->mapTo(box, QPoint(0, 0)), shown->size());
+    return box->rect().contains(inBox) &&
+           box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+           fitsWrapped(box->text(), shown->font(), shown->contentsRect());
 }
 
 void record(QMessageBox* box, SeenMessageBox* seen) {
@@ -47,6 +98,7 @@ void record(QMessageBox* box, SeenMessageBox* seen) {
     const QPoint offCentre =
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     seen->centredOnScreen = std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 4;
+    seen->textShownWhole = textShownWhole(box);
 }
 
 void closeUnexpected(QWidget* modal) {
@@ -112,6 +164,36 @@ void ModalWatch::acceptFileDialog(const QString& fileName, SeenFileDialog* seen)
         QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(nameEdit, fileName);
         QTest::keyClick(nameEdit, Qt::Key_Return);
+        return true;
+    });
+}
+
+void ModalWatch::retypeFileName(const QString& fileName, SeenFileDialog* seen, bool* confirmable) {
+    waitFor([fileName, seen, confirmable](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* nameEdit = dialog == nullptr
+                             ? nullptr
+                             : dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog == nullptr
+                            ? nullptr
+                            : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (nameEdit == nullptr || buttons == nullptr) {
+            return false;
+        }
+        record(dialog, seen);
+        const QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                                                        ? QDialogButtonBox::Open
+                                                        : QDialogButtonBox::Save);
+        nameEdit->setFocus();
+        QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(nameEdit, Qt::Key_Backspace);
+        QTest::keyClicks(nameEdit, fileName);
+        *confirmable = accept != nullptr && accept->isEnabled();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // A dialog that Enter did not close would keep the command waiting for ever.
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
         return true;
     });
 }

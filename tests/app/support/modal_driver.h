@@ -27,6 +27,8 @@ struct SeenFileDialog {
     bool confirmsOverwrite = true;
     QString defaultSuffix;
     QStringList nameFilters;
+    QStringList buttons;   // the texts of its buttons, in their order
+    QString fileNameLabel; // the label of the name field
 };
 
 // What a message box showed.
@@ -39,6 +41,10 @@ struct SeenMessageBox {
     QStringList buttons;
     bool okIsDefault = false;
     bool centredOnScreen = false;
+    // The text can be read whole: the widget showing it holds all of it and, wrapped at its
+    // width (between words, or anywhere in a word too long for a line), it fits that widget,
+    // which lies inside the box, which lies on the screen.
+    bool textShownWhole = false;
 };
 
 // Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
@@ -53,6 +59,10 @@ class ModalWatch {
 
     // Types a file name into the next file dialog's name field and presses Enter.
     void acceptFileDialog(const QString& fileName, SeenFileDialog* seen);
+    // In the next file dialog, deletes the offered name as a user does (Ctrl+A, Backspace), types
+    // fileName with the completion left on, records whether Open or Save can then be pressed, and
+    // presses Enter; a dialog that stays open is then cancelled.
+    void retypeFileName(const QString& fileName, SeenFileDialog* seen, bool* confirmable);
     // Clicks Cancel in the next file dialog.
     void cancelFileDialog(SeenFileDialog* seen);
     // Clicks OK in the next message box.
