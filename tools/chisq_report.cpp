@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
         std::fputs(usage, stdout);
         return exitSuccess;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("chisq-report " CHISQ_VERSION "\n", stdout);
+        return exitSuccess;
+    }
     const std::optional<Arguments> arguments = parseArguments(argc, argv);
     if (!arguments) {
         std::fputs(usage, stderr);
