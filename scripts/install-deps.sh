@@ -12,6 +12,7 @@ packages=(
     cups printer-driver-cups-pdf
     clang-14 libclang-rt-14-dev
     locales util-linux ccache
+    debhelper dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()
