@@ -14,6 +14,7 @@ packages=(
     cups libcups2-dev
     clang-14 libclang-rt-14-dev
     locales util-linux ccache
+    debhelper dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

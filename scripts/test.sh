@@ -18,3 +18,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCHISQ_FUZZ=ON \
     -DCHISQ_SANITIZE=address,undefined -DCHISQ_WITH_GUI=OFF -DCHISQ_WITH_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 ctest --test-dir build-fuzz -L fuzz --output-on-failure -j"$(nproc)"
+
+# The Debian package of the Release build: it builds, lintian, appstreamcli and
+# desktop-file-validate pass it, and its programs run from its files.
+bash scripts/check-package.sh

@@ -43,6 +43,7 @@ constexpr const char* modes =
     "  TABLE [REPORT]  the report, to REPORT or to standard output when REPORT is absent\n"
     "  --json TABLE    the tests of independence as JSON, to standard output\n"
     "  --stats TABLE   the tests of independence in Japanese, to standard output\n"
+    "  --version       the program's version\n"
     "  \"-\" names standard input (TABLE) or standard output (REPORT)\n";
 
 void printLine(std::FILE* stream, std::u16string_view text) {
@@ -161,6 +162,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
         std::fputs(modes, stdout);
+        return exitSuccess;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("chisq-report " CHISQ_VERSION "\n", stdout);
         return exitSuccess;
     }
     const std::optional<Arguments> arguments = parseArguments(argc, argv);

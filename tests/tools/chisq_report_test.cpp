@@ -227,6 +227,7 @@ const UsageCase usageCases[] = {
     {"UnknownOption", {"-x", "a.tbl"}},
     {"OptionAsReport", {"a.tbl", "--output"}},
     {"HelpWithOtherArguments", {"--help", "a.tbl"}},
+    {"VersionWithOtherArguments", {"--version", "a.tbl"}},
 };
 
 class ChisqReportUsage : public testing::TestWithParam<UsageCase> {};
@@ -245,6 +246,13 @@ TEST(ChisqReportHelp, UsageOnStandardOutput) {
     const ChildResult result = runReport({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.rfind("usage: chisq-report TABLE [REPORT]", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(ChisqReportVersion, ProjectVersionOnStandardOutput) {
+    const ChildResult result = runReport({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "chisq-report " CHISQ_VERSION "\n");
     EXPECT_EQ(result.err, "");
 }
 
