@@ -1,11 +1,9 @@
-// chisq-report TABLE [REPORT]: the calculation without the window. Loads a table file exactly as
-// the window's load command does (TABLE "-": standard input) and writes its report to REPORT, or
-// to standard output when REPORT is absent or "-".
+// chisq-report TABLE [REPORT]: the calculation without the window. Reads the counts of a table file
+// (TABLE "-": standard input) with the outcome the window's load and calculation would have, and
+// writes the report to REPORT, or to standard output when REPORT is absent or "-".
 
-#include "files/table_file.h"
+#include "files/table_counts.h"
 #include "table/chi_square.h"
-#include "table/grid.h"
-#include "table/startup_state.h"
 #include "textio/code_page.h"
 #include "textio/display_text.h"
 #include "textio/utf.h"
@@ -23,9 +21,6 @@ namespace {
 constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
-
-// The grid is never drawn; any width serves.
-constexpr int32_t labelWidth = 64;
 
 constexpr const char* usage = "usage: chisq-report TABLE [REPORT]   (\"-\": standard input or "
                               "output; no REPORT: standard output)\n";
@@ -60,31 +55,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     return Arguments{fileName(argv[1]), argc == 3 ? fileName(argv[2]) : std::u16string()};
 }
 
-class BatchHost : public chisq::CalculationHost {
-  public:
-    explicit BatchHost(std::u16string reportName) : reportName_(std::move(reportName)) {}
-
-    void reportBadCell(const chisq::BadCell& cell) override {
-        printLine(stderr, cell.message());
-        failed_ = true;
-    }
-    std::optional<std::u16string> chooseReportName() override { return reportName_; }
-    void calculationFinished() override {}
-
-    bool failed() const { return failed_; }
-
-  private:
-    std::u16string reportName_;
-    bool failed_ = false;
-};
-
 int report(const Arguments& arguments) {
-    chisq::Grid grid;
-    chisq::applyStartupState(grid, labelWidth);
-    chisq::loadTable(grid, arguments.table, labelWidth);
-    BatchHost host(arguments.report);
-    chisq::runCalculation(grid, host);
-    return host.failed() ? exitFailure : exitSuccess;
+    chisq::CountTable table;
+    if (const std::optional<chisq::BadCell> bad = chisq::readTableCounts(arguments.table, table)) {
+        printLine(stderr, bad->message());
+        return exitFailure;
+    }
+    chisq::writeReport(table, arguments.report);
+    return exitSuccess;
 }
 
 } // namespace

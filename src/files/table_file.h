@@ -1,8 +1,8 @@
 #pragma once
 
+#include "files/table_dimensions.h"
 #include "table/progress.h"
 #include "textio/code_page.h"
-#include "textio/exception.h"
 
 #include <cstdint>
 #include <string>
@@ -10,15 +10,6 @@
 namespace chisq {
 
 class Grid;
-
-// The most data cells a table file may declare; a larger one is refused before the grid changes.
-inline constexpr int64_t maxTableCells = 10'000'000;
-
-// A table file that declares more cells than the program holds; the message names the limit.
-class ETableTooLarge : public Exception {
-  public:
-    ETableTooLarge();
-};
 
 // Writes the grid's data cells, trimmed, column by column after the two counts. The target is
 // replaced only when the file is complete, so a cancel through progress leaves it as it was.
