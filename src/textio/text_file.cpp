@@ -17,11 +17,17 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace chisq {
 namespace {
 
-constexpr size_t bufferSize = 128;
+// Blocks of 128 bytes wherever another process can see them: standard streams, pipes, FIFOs,
+// devices and files written in place. A regular file this program alone has open, one opened by
+// name for reading or the new file of a replacement, moves in large blocks: nobody can see the
+// difference, and the 128-byte blocks cost a system call per 128 bytes.
+constexpr size_t sharedBlockSize = 128;
+constexpr size_t privateBlockSize = 64 * 1024;
 constexpr size_t maxNameLength = 259;
 constexpr size_t maxTokenLength = 32;
 constexpr char endOfDataByte = 0x1A; // Ctrl-Z
@@ -69,7 +75,8 @@ struct TextFile::State {
     bool inputAbsent = false; // the empty name without a standard input: every read fails
     bool endOfData = false;
 
-    char buffer[bufferSize];
+    std::vector<char> buffer = std::vector<char>(sharedBlockSize);
+    size_t blockSize = sharedBlockSize;
     size_t position = 0; // next byte to write or read
     size_t count = 0;    // valid bytes when reading
 
@@ -78,7 +85,13 @@ struct TextFile::State {
     void fail(int32_t code) const { recordFailure(code, name); }
     bool replacing() const { return !replacement.newPath.empty(); }
 
-    void startReading(int descriptor, bool release) {
+    void useBlocksOf(size_t size) {
+        blockSize = size;
+        buffer.resize(size);
+    }
+
+    void startReading(int descriptor, bool release, size_t block = sharedBlockSize) {
+        useBlocksOf(block);
         mode = Mode::Reading;
         fd = descriptor;
         releaseOnClose = release;
@@ -86,7 +99,9 @@ struct TextFile::State {
         position = count = 0;
     }
 
-    void startWriting(int descriptor, bool release, FileKind fileKind) {
+    void startWriting(int descriptor, bool release, FileKind fileKind,
+                      size_t block = sharedBlockSize) {
+        useBlocksOf(block);
         mode = Mode::Writing;
         fd = descriptor;
         releaseOnClose = release;
@@ -113,10 +128,10 @@ struct TextFile::State {
         const size_t size = position;
         position = 0;
         if (device != nullptr) {
-            device->write(std::string_view(buffer, size));
+            device->write(std::string_view(buffer.data(), size));
             return;
         }
-        if (const int32_t code = writeAll(fd, buffer, size, kind); code != 0) {
+        if (const int32_t code = writeAll(fd, buffer.data(), size, kind); code != 0) {
             writeFailure = code;
             fail(code);
         }
@@ -124,12 +139,12 @@ struct TextFile::State {
 
     void put(const char* data, size_t size) {
         while (size > 0) {
-            const size_t chunk = std::min(size, bufferSize - position);
-            std::memcpy(buffer + position, data, chunk);
+            const size_t chunk = std::min(size, blockSize - position);
+            std::memcpy(buffer.data() + position, data, chunk);
             position += chunk;
             data += chunk;
             size -= chunk;
-            if (position == bufferSize) {
+            if (position == blockSize) {
                 handOver();
             }
         }
@@ -137,11 +152,11 @@ struct TextFile::State {
 
     void putSpaces(size_t size) {
         while (size > 0) {
-            const size_t chunk = std::min(size, bufferSize - position);
-            std::memset(buffer + position, ' ', chunk);
+            const size_t chunk = std::min(size, blockSize - position);
+            std::memset(buffer.data() + position, ' ', chunk);
             position += chunk;
             size -= chunk;
-            if (position == bufferSize) {
+            if (position == blockSize) {
                 handOver();
             }
         }
@@ -174,7 +189,7 @@ struct TextFile::State {
         }
         ssize_t got;
         do {
-            got = osCalls().read(fd, buffer, bufferSize);
+            got = osCalls().read(fd, buffer.data(), blockSize);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             // A pipe whose writer has gone just has no more data.
@@ -185,8 +200,9 @@ struct TextFile::State {
             }
             return false;
         }
-        const auto* stop = static_cast<const char*>(std::memchr(buffer, endOfDataByte, got));
-        count = stop != nullptr ? static_cast<size_t>(stop - buffer) : static_cast<size_t>(got);
+        const char* data = buffer.data();
+        const auto* stop = static_cast<const char*>(std::memchr(data, endOfDataByte, got));
+        count = stop != nullptr ? static_cast<size_t>(stop - data) : static_cast<size_t>(got);
         endOfData = got == 0 || stop != nullptr;
         return count > 0;
     }
@@ -222,7 +238,7 @@ struct TextFile::State {
                 fail(code);
                 return;
             }
-            startWriting(replacement.newFd, true, FileKind::DiskFile);
+            startWriting(replacement.newFd, true, FileKind::DiskFile, privateBlockSize);
             return;
         }
         const OpenedFile opened = openInPlace(path);
@@ -347,7 +363,8 @@ void TextFile::openRead(std::u16string_view name) {
         s.fail(opened.code);
         return;
     }
-    s.startReading(opened.fd, true);
+    s.startReading(opened.fd, true,
+                   opened.kind == FileKind::DiskFile ? privateBlockSize : sharedBlockSize);
 }
 
 void TextFile::writeInteger(int32_t value, int32_t width) {
@@ -439,13 +456,13 @@ void TextFile::readLine(std::u16string& out) {
     }
     s.bytes.clear();
     while (s.hasByte()) {
-        const char* start = s.buffer + s.position;
-        const char* end = s.buffer + s.count;
+        const char* start = s.buffer.data() + s.position;
+        const char* end = s.buffer.data() + s.count;
         const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', end - start));
         const char* stop = lineFeed != nullptr ? lineFeed : end;
         // Every CR inside a line is dropped, the one before its LF included.
         std::copy_if(start, stop, std::back_inserter(s.bytes), [](char c) { return c != '\r'; });
-        s.position = static_cast<size_t>(stop - s.buffer);
+        s.position = static_cast<size_t>(stop - s.buffer.data());
         if (lineFeed != nullptr) {
             break;
         }
@@ -459,11 +476,11 @@ void TextFile::skipLine() {
         return;
     }
     while (s.hasByte()) {
-        const char* start = s.buffer + s.position;
+        const char* start = s.buffer.data() + s.position;
         const auto* lineFeed =
             static_cast<const char*>(std::memchr(start, '\n', s.count - s.position));
         if (lineFeed != nullptr) {
-            s.position = static_cast<size_t>(lineFeed - s.buffer) + 1;
+            s.position = static_cast<size_t>(lineFeed - s.buffer.data()) + 1;
             return;
         }
         s.position = s.count;

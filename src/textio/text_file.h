@@ -1,10 +1,10 @@
 #pragma once
 
+#include "textio/code_page.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "textio/code_page.h"
 
 namespace chisq {
 
@@ -21,13 +21,15 @@ enum class WriteMode {
 };
 
 // One text file of the program: lines in the code page, ended by CR LF (LF for a device that
-// asks for it), numbers in fixed layouts, passed through a 128-byte buffer. No operation throws:
-// a failure is recorded (failure_code.h) and the caller's ioCheck() raises it.
+// asks for it), numbers in fixed layouts, passed through a buffer of 128-byte blocks (large blocks
+// for a regular file that no other process can watch: see text_file.cpp). No operation throws: a
+// failure is recorded (failure_code.h) and the caller's ioCheck() raises it.
 class TextFile {
-public:
+  public:
     enum class LineEnd { CrLf, Lf };
 
-    explicit TextFile(const CodePage& codePage = CodePage::system(), LineEnd lineEnd = LineEnd::CrLf);
+    explicit TextFile(const CodePage& codePage = CodePage::system(),
+                      LineEnd lineEnd = LineEnd::CrLf);
     ~TextFile(); // releases what is still open; an unfinished replacement is abandoned
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -53,7 +55,7 @@ public:
 
     bool isOpen() const;
 
-private:
+  private:
     struct State;
     State* state_;
 };
