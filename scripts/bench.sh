@@ -72,7 +72,7 @@ make_table 1000 1000 "$tables/t1000x1000.tbl"
 make_table 3000 3000 "$tables/t3000x3000.tbl"
 make_table 10000 1000 "$tables/t10000x1000.tbl"
 report=$(mktemp)
-trap 'rm -f "$report"' EXIT
+trap 'rm -f "$report" "$report.json" "$report.stats"' EXIT
 
 echo "== batch command: chisq-report on 1000 x 1000 ($(stat -c %s "$tables/t1000x1000.tbl") bytes)"
 hyperfine --warmup 2 --runs 10 --style basic \
@@ -83,6 +83,14 @@ echo "system calls: $(awk '$NF == "total" { print $4 }' "$report.strace")" \
     "(read $(awk '$NF == "read" { print $4 }' "$report.strace")," \
     "write $(awk '$NF == "write" { print $4 }' "$report.strace"))"
 rm -f "$report.strace"
+echo
+echo "== batch command: --json and --stats on 1000 x 1000 beside the report (goal: --json at most 2 x)"
+hyperfine --warmup 1 --runs 10 --style basic \
+    "$build/tools/chisq-report $tables/t1000x1000.tbl $report" \
+    "$build/tools/chisq-report --json $tables/t1000x1000.tbl > $report.json" \
+    "$build/tools/chisq-report --stats $tables/t1000x1000.tbl > $report.stats"
+echo "one --json run (wall, peak memory): $(time_v "$build/tools/chisq-report" --json "$tables/t1000x1000.tbl")"
+rm -f "$report.json" "$report.stats"
 echo
 echo "== batch command: chisq-report on 10000 x 1000"
 echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t10000x1000.tbl" "$report")"

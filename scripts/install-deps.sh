@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     googletest libgtest-dev libbenchmark-dev
+    libboost-math-dev nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-mincho fonts-ipafont-gothic
     xvfb xauth xdotool poppler-utils imagemagick
-    cups printer-driver-cups-pdf
+    cups libcups2-dev
     clang-14 libclang-rt-14-dev
     locales util-linux ccache
 )

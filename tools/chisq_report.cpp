@@ -1,11 +1,20 @@
 // chisq-report TABLE [REPORT]: the calculation without the window. Reads the counts of a table file
 // (TABLE "-": standard input) with the outcome the window's load and calculation would have, and
-// writes the report to REPORT, or to standard output when REPORT is absent or "-".
+// writes the report to REPORT, or to standard output when REPORT is absent or "-". --json TABLE and
+// --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
+// for people to read.
 
 #include "files/table_counts.h"
 #include "table/chi_square.h"
+#include "table/independence_statistics.h"
+#include "table/statistics_json.h"
+#include "table/statistics_text.h"
 #include "textio/code_page.h"
 #include "textio/display_text.h"
+#include "textio/failure_code.h"
+#include "textio/file_opening.h"
+#include "textio/in_out_error.h"
+#include "textio/text_file.h"
 #include "textio/utf.h"
 
 #include <clocale>
@@ -15,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,8 +33,13 @@ constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-constexpr const char* usage = "usage: chisq-report TABLE [REPORT]   (\"-\": standard input or "
-                              "output; no REPORT: standard output)\n";
+constexpr const char* usage = "usage: chisq-report TABLE [REPORT] | --json TABLE | --stats TABLE\n";
+
+constexpr const char* modes =
+    "  TABLE [REPORT]  the report, to REPORT or to standard output when REPORT is absent\n"
+    "  --json TABLE    the tests of independence as JSON, to standard output\n"
+    "  --stats TABLE   the tests of independence in Japanese, to standard output\n"
+    "  \"-\" names standard input (TABLE) or standard output (REPORT)\n";
 
 void printLine(std::FILE* stream, std::u16string_view text) {
     const std::string bytes = chisq::CodePage::system().encode(text) + "\n";
@@ -31,7 +47,10 @@ void printLine(std::FILE* stream, std::u16string_view text) {
     std::fflush(stream);
 }
 
+enum class Mode { Report, Json, Stats };
+
 struct Arguments {
+    Mode mode = Mode::Report;
     std::u16string table;
     std::u16string report; // empty: standard output
 };
@@ -49,19 +68,78 @@ std::u16string fileName(const char* argument) {
 }
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
+    if (argc == 3 && !isOption(argv[2])) {
+        if (std::strcmp(argv[1], "--json") == 0) {
+            return Arguments{Mode::Json, fileName(argv[2]), {}};
+        }
+        if (std::strcmp(argv[1], "--stats") == 0) {
+            return Arguments{Mode::Stats, fileName(argv[2]), {}};
+        }
+    }
     if (argc < 2 || argc > 3 || isOption(argv[1]) || (argc == 3 && isOption(argv[2]))) {
         return std::nullopt;
     }
-    return Arguments{fileName(argv[1]), argc == 3 ? fileName(argv[2]) : std::u16string()};
+    return Arguments{Mode::Report, fileName(argv[1]),
+                     argc == 3 ? fileName(argv[2]) : std::u16string()};
 }
 
-int report(const Arguments& arguments) {
+// Every mode takes its counts from here: read straight from the table file by the count rule, with
+// the outcome that the window's load and count reading would have. Nothing when a cell is not a
+// count; its message is then on standard error.
+std::optional<chisq::CountTable> loadCounts(const std::u16string& tableName) {
     chisq::CountTable table;
-    if (const std::optional<chisq::BadCell> bad = chisq::readTableCounts(arguments.table, table)) {
+    if (const std::optional<chisq::BadCell> bad = chisq::readTableCounts(tableName, table)) {
         printLine(stderr, bad->message());
+        return std::nullopt;
+    }
+    return table;
+}
+
+// Standard output as the program's text files write it: in the locale's code page, with the
+// I/O error of a failed write.
+void writeToStandardOutput(const std::vector<std::u16string>& lines) {
+    chisq::TextFile out;
+    out.openWrite(u"");
+    chisq::ioCheck();
+    for (const std::u16string& line : lines) {
+        out.writeText(line);
+        out.endLine();
+        chisq::ioCheck();
+    }
+    out.close();
+    chisq::ioCheck();
+}
+
+// JSON is ASCII, the same bytes in every code page, and a new output that no earlier program wrote
+// in blocks of any size: it goes to standard output in one piece, as fast as the system takes it.
+void writeBytesToStandardOutput(const std::string& bytes) {
+    const chisq::FileKind kind = chisq::standardStreamKind(STDOUT_FILENO);
+    if (kind != chisq::FileKind::CharacterDevice && kind != chisq::FileKind::DiskFile &&
+        kind != chisq::FileKind::Pipe) {
+        throw chisq::EInOutError(chisq::io_code::notOpenForWriting, u"");
+    }
+    if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), kind)) {
+        throw chisq::EInOutError(code, u"");
+    }
+}
+
+int run(const Arguments& arguments) {
+    const std::optional<chisq::CountTable> table = loadCounts(arguments.table);
+    if (!table) {
         return exitFailure;
     }
-    chisq::writeReport(table, arguments.report);
+    switch (arguments.mode) {
+    case Mode::Report:
+        chisq::writeReport(*table, arguments.report);
+        break;
+    case Mode::Json:
+        writeBytesToStandardOutput(chisq::statisticsJson(chisq::independenceStatistics(*table)) +
+                                   "\n");
+        break;
+    case Mode::Stats:
+        writeToStandardOutput(chisq::statisticsText(chisq::independenceStatistics(*table)));
+        break;
+    }
     return exitSuccess;
 }
 
@@ -71,6 +149,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
+        std::fputs(modes, stdout);
         return exitSuccess;
     }
     const std::optional<Arguments> arguments = parseArguments(argc, argv);
@@ -79,7 +158,10 @@ int main(int argc, char** argv) {
         return exitUsage;
     }
     try {
-        return report(*arguments);
+        return run(*arguments);
+    } catch (const chisq::ENegativeCount& error) {
+        // Named as a cell that is not a count is named.
+        printLine(stderr, error.message());
     } catch (const chisq::Exception& error) {
         printLine(stderr, chisq::displayText(error));
     } catch (const std::exception& error) {

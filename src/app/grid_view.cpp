@@ -1,30 +1,45 @@
 #include "app/grid_view.h"
 
-#include "app/cell_edit_delegate.h"
+#include "app/cell_drawing.h"
 #include "app/handler_guard.h"
+#include "app/label_header.h"
 
-#include <QHeaderView>
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace chisq {
 
 namespace {
 
-// Fixed lines are shown by the headers: drawn like buttons, never selected, never resized by
-// the user, text placed like the cells'.
-void setUpHeader(QHeaderView* header) {
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setMinimumSectionSize(1);
+// A column's width and a row's height leave out the grid line that follows them.
+constexpr int gridLineWidth = 1;
+
+// Puts the cell the scroll bar names first in view, whole. Returns whether that moved the view.
+bool alignWithScrollBar(QHeaderView* header, const QScrollBar* bar) {
+    if (header->count() == 0) {
+        return false;
+    }
+    const int first = header->logicalIndex(std::min(bar->value(), header->count() - 1));
+    const int offset = header->sectionPosition(first);
+    if (first < 0 || header->offset() == offset) {
+        return false;
+    }
+    header->setOffset(offset);
+    return true;
 }
 
 } // namespace
 
+// Fixed lines are shown by the headers, so they stay in view and cannot be selected.
 GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
+    setHorizontalHeader(new LabelHeader(Qt::Horizontal, this));
+    setVerticalHeader(new LabelHeader(Qt::Vertical, this));
     setModel(model_);
-    setItemDelegate(new CellEditDelegate(model_, this));
+    setItemDelegate(new CellDrawingDelegate(model_, this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setRangeSelect(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -32,10 +47,14 @@ GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(t
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
-    setUpHeader(horizontalHeader());
-    setUpHeader(verticalHeader());
-    verticalHeader()->setDefaultSectionSize(Grid::defaultRowHeight);
-    horizontalHeader()->setFixedHeight(Grid::defaultRowHeight);
+    watchCornerCell();
+    // The grid scrolls by whole cells, and only when a scroll bar's thumb is let go.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    horizontalScrollBar()->setTracking(false);
+    verticalScrollBar()->setTracking(false);
+    verticalHeader()->setDefaultSectionSize(Grid::defaultRowHeight + gridLineWidth);
+    horizontalHeader()->setFixedHeight(Grid::defaultRowHeight + gridLineWidth);
 
     connect(model_, &GridModel::gridLayoutChanged, this, &GridView::followGridLayout);
     connect(model_, &GridModel::gridColumnResized, this, &GridView::followColumnWidth);
@@ -74,11 +93,85 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
 }
 
+// Delete and Backspace edit the current cell as every other key does: they open its editor and
+// act in it.
+void GridView::keyPressEvent(QKeyEvent* event) {
+    const bool erasing = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (erasing && plain && state() != QAbstractItemView::EditingState &&
+        edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event)) {
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// The selection is the current cell and nothing else: a click beside the cells, or a Ctrl+click
+// on the selected cell, leaves it as it is.
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    if (selectionMode() == QAbstractItemView::SingleSelection &&
+        (!index.isValid() ||
+         command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return command;
+}
+
+void GridView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    keepFirstCellsWhole();
+}
+
+void GridView::updateGeometries() {
+    QTableView::updateGeometries();
+    keepFirstCellsWhole();
+}
+
+// At the end of its scroll bar Qt lines the last cell up with the far edge of the grid and cuts
+// the first cell in view. The grid shows its first cells in view whole, always, and leaves room
+// after the last one instead.
+void GridView::keepFirstCellsWhole() {
+    const bool columnsMoved = alignWithScrollBar(horizontalHeader(), horizontalScrollBar());
+    const bool rowsMoved = alignWithScrollBar(verticalHeader(), verticalScrollBar());
+    if (columnsMoved || rowsMoved) {
+        viewport()->update();
+        updateEditorGeometries();
+    }
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cornerCell_ && event->type() == QEvent::Paint) {
+        QPainter painter(cornerCell_);
+        drawFixedCell(painter, cornerCell_->rect(), QString(), palette(), gridLineColour(this));
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+// The corner where the label row and column meet is a fixed cell too, drawn as the others.
+void GridView::watchCornerCell() {
+    cornerCell_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (cornerCell_ != nullptr) {
+        cornerCell_->installEventFilter(this);
+    }
+}
+
+// No command moves the view: it stays where the user scrolled it, also when the current cell
+// is out of sight. Only fixed lines dropping take it back to the first cells.
 void GridView::followGridLayout() {
+    const bool fixedLinesDropped =
+        grid().fixedCols() < shownFixedCols_ || grid().fixedRows() < shownFixedRows_;
+    shownFixedCols_ = grid().fixedCols();
+    shownFixedRows_ = grid().fixedRows();
     horizontalHeader()->setVisible(grid().fixedRows() > 0);
     verticalHeader()->setVisible(grid().fixedCols() > 0);
     followColumnWidths();
     followCurrentCell();
+    if (fixedLinesDropped) {
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+    }
 }
 
 // The columns share one width almost always, so the header's default size carries it and only
@@ -86,9 +179,9 @@ void GridView::followGridLayout() {
 void GridView::followColumnWidths() {
     const Grid& g = grid();
     if (g.fixedCols() > 0) {
-        verticalHeader()->setFixedWidth(g.colWidth(0));
+        verticalHeader()->setFixedWidth(g.colWidth(0) + gridLineWidth);
     }
-    horizontalHeader()->setDefaultSectionSize(g.colWidth(g.fixedCols()));
+    horizontalHeader()->setDefaultSectionSize(g.colWidth(g.fixedCols()) + gridLineWidth);
     for (int32_t col = g.fixedCols() + 1; col < g.colCount(); ++col) {
         followColumnWidth(col);
     }
@@ -96,7 +189,7 @@ void GridView::followColumnWidths() {
 
 void GridView::followColumnWidth(int32_t gridColumn) {
     const int section = model_->modelColumnOf(gridColumn);
-    const int width = grid().colWidth(gridColumn);
+    const int width = grid().colWidth(gridColumn) + gridLineWidth;
     if (section < 0) {
         verticalHeader()->setFixedWidth(width);
     } else if (section < model_->columnCount() &&
@@ -117,10 +210,14 @@ void GridView::resizeSectionQuietly(int section, int width) {
     header->resizeSection(section, width);
 }
 
+// The grid moves its current cell by itself only in a command, and no command scrolls.
 void GridView::followCurrentCell() {
     const QModelIndex target = model_->indexOf(grid().current());
     if (target.isValid() && target != currentIndex()) {
+        const bool scrolling = hasAutoScroll();
+        setAutoScroll(false);
         setCurrentIndex(target);
+        setAutoScroll(scrolling);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/grid_model.h"
 
 #include <QTableView>
+
+class QAbstractButton;
 #include <cstdint>
 
 namespace chisq {
@@ -29,10 +31,18 @@ class GridView : public QTableView {
     void setEditorMode(bool on);
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
     // Tab moves the focus to the next control, also from inside an open editor.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
+    void watchCornerCell();
+    void keepFirstCellsWhole();
     void followGridLayout();
     void followColumnWidths();
     void followColumnWidth(int32_t gridColumn);
@@ -42,6 +52,9 @@ class GridView : public QTableView {
 
     GridModel* model_;
     int32_t labelColumnWidth_ = 0;
+    int32_t shownFixedCols_ = 0; // the fixed lines the view showed before the last change
+    int32_t shownFixedRows_ = 0;
+    QAbstractButton* cornerCell_ = nullptr;
 };
 
 } // namespace chisq

@@ -1,62 +1,143 @@
 #include "app/qt_print_job.h"
 
+#include "app/cups_queue.h"
+#include "files/printer_errors.h"
+
+#include <QDir>
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
+#include <QTextLayout>
 
 namespace chisq {
 
-QtPrintJob::QtPrintJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
+namespace {
 
-std::unique_ptr<QtPrintJob> QtPrintJob::start(std::unique_ptr<QPrinter> printer) {
-    std::unique_ptr<QtPrintJob> job(new QtPrintJob(std::move(printer)));
-    if (!job->painter_.begin(job->printer_.get())) {
+// The listing starts at the corner of what the printer can print: no margin beyond its own
+// unprintable edge.
+QPageLayout withMinimumMargins(QPageLayout layout) {
+    layout.setMargins(layout.minimumMargins());
+    return layout;
+}
+
+} // namespace
+
+std::unique_ptr<QtPrintJob> QtPrintJob::toPdfFile(const QString& path, const QString& docName) {
+    std::unique_ptr<QtPrintJob> job(new QtPrintJob);
+    job->printer_.setOutputFormat(QPrinter::PdfFormat);
+    job->printer_.setOutputFileName(path);
+    if (!job->begin(withMinimumMargins(job->printer_.pageLayout()), docName)) {
         return nullptr;
     }
     return job;
+}
+
+// Qt's own CUPS engine hands the document over when the painter ends and drops the answer, so a
+// queue that takes no job looks like a success. The document is drawn into a spool file instead
+// and sent here, where the answer is seen.
+std::unique_ptr<QtPrintJob> QtPrintJob::toQueue(const QPrinterInfo& queue, const QString& docName) {
+    const QPrinter queuePrinter(queue, QPrinter::HighResolution);
+    if (!queuePrinter.isValid()) {
+        return nullptr;
+    }
+    std::unique_ptr<QtPrintJob> job(new QtPrintJob);
+    job->queue_ = queue.printerName();
+    job->spool_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath("chisq-XXXXXX.pdf"));
+    if (!job->spool_->open()) {
+        return nullptr;
+    }
+    job->printer_.setOutputFormat(QPrinter::PdfFormat);
+    job->printer_.setOutputFileName(job->spool_->fileName());
+    if (!job->begin(withMinimumMargins(queuePrinter.pageLayout()), docName)) {
+        return nullptr;
+    }
+    return job;
+}
+
+bool QtPrintJob::begin(const QPageLayout& layout, const QString& docName) {
+    printer_.setDocName(docName);
+    return printer_.setPageLayout(layout) && painter_.begin(&printer_);
 }
 
 void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
     QFont font(QString::fromUtf16(name.data(), name.size()));
     font.setPointSize(points);
     painter_.setFont(font);
+    metrics_.emplace(painter_.fontMetrics());
+    shaped_.clear();
+}
+
+const QtPrintJob::ShapedText& QtPrintJob::shape(std::u16string_view text) const {
+    const QString key = QString::fromUtf16(text.data(), text.size());
+    if (const auto found = shaped_.constFind(key); found != shaped_.constEnd()) {
+        return *found;
+    }
+    if (shaped_.size() >= maxShapedTexts) {
+        shaped_.clear();
+    }
+    // The layout only reads the printer's resolution.
+    QTextLayout layout(key, painter_.font(), const_cast<QPrinter*>(&printer_));
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    ShapedText shaped{fontMetrics().horizontalAdvance(key), line.ascent(), layout.glyphRuns()};
+    return *shaped_.insert(key, std::move(shaped));
+}
+
+const QFontMetrics& QtPrintJob::fontMetrics() const {
+    if (!metrics_) {
+        metrics_.emplace(painter_.fontMetrics());
+    }
+    return *metrics_;
 }
 
 TextExtent QtPrintJob::measure(std::u16string_view text) const {
-    const QFontMetrics metrics = painter_.fontMetrics();
-    return {metrics.horizontalAdvance(QString::fromUtf16(text.data(), text.size())),
-            metrics.height()};
+    return {shape(text).width, fontMetrics().height()};
 }
 
 int32_t QtPrintJob::charHeight() const {
-    return painter_.fontMetrics().height();
+    return fontMetrics().height();
 }
 
 int32_t QtPrintJob::pageWidth() const {
-    return printer_->width();
+    return printer_.width();
 }
 
 int32_t QtPrintJob::pageHeight() const {
-    return printer_->height();
+    return printer_.height();
 }
 
 void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
-    painter_.drawText(x, y + painter_.fontMetrics().ascent(),
-                      QString::fromUtf16(text.data(), text.size()));
+    const ShapedText& shaped = shape(text);
+    const QPointF origin(x, y + fontMetrics().ascent() - shaped.ascent);
+    for (const QGlyphRun& run : shaped.glyphs) {
+        painter_.drawGlyphRun(origin, run);
+    }
 }
 
 void QtPrintJob::newPage() {
-    printer_->newPage();
+    if (!printer_.newPage()) {
+        throw EPrinter(EPrinter::Reason::InvalidPrinter);
+    }
 }
 
 void QtPrintJob::end() {
-    painter_.end();
+    const bool ended = painter_.end();
+    const QPrinter::PrinterState state = printer_.printerState();
+    if (!ended || state == QPrinter::Error || state == QPrinter::Aborted) {
+        throw EPrinter(EPrinter::Reason::InvalidPrinter);
+    }
+    if (queue_) {
+        sendPdfToCupsQueue(*queue_, spool_->fileName(), printer_.pageLayout().pageSize().key(),
+                           printer_.docName());
+    }
 }
 
 void QtPrintJob::abort() noexcept {
-    // Where the print engine cannot withdraw a started document, ending it is the only way to
-    // free the printer; it then holds what was placed so far.
-    printer_->abort();
+    // A document for a queue is simply never sent. A PDF file cannot be withdrawn once begun;
+    // ending it is the only way to free the printer, and it then holds what was placed so far.
+    queue_.reset();
+    printer_.abort();
     if (painter_.isActive()) {
         painter_.end();
     }

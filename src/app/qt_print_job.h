@@ -2,19 +2,28 @@
 
 #include "files/print_job.h"
 
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <memory>
+#include <optional>
 
 namespace chisq {
 
-// A print job drawn with QPainter on a QPrinter. Device units are the printer's resolution; the
-// page is the printer's printable area with its origin at that area's top-left corner.
+// A print job drawn with QPainter into a PDF document. Device units are the printer's
+// resolution; the page is the paper less the printer's unprintable edge (its minimum margins),
+// with its origin at the printable area's top-left corner.
 class QtPrintJob : public PrintJob {
   public:
-    // Begins drawing on the printer, which starts the job and its first page; nullptr when the
-    // printer cannot be opened for drawing.
-    static std::unique_ptr<QtPrintJob> start(std::unique_ptr<QPrinter> printer);
+    // A job whose document is the PDF file at path. nullptr when the file cannot be written.
+    static std::unique_ptr<QtPrintJob> toPdfFile(const QString& path, const QString& docName);
+    // A job for a CUPS queue, on the queue's paper, sent to the queue when it ends; nothing
+    // reaches the queue before. nullptr when the queue or a spool file cannot be opened.
+    static std::unique_ptr<QtPrintJob> toQueue(const QPrinterInfo& queue, const QString& docName);
 
     void setFont(std::u16string_view name, int32_t points) override;
     TextExtent measure(std::u16string_view text) const override;
@@ -22,15 +31,35 @@ class QtPrintJob : public PrintJob {
     int32_t pageWidth() const override;
     int32_t pageHeight() const override;
     void drawText(int32_t x, int32_t y, std::u16string_view text) override;
+    // Throws EPrinter (InvalidPrinter) when the printer cannot begin the page.
     void newPage() override;
+    // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
+    // job.
     void end() override;
     void abort() noexcept override;
 
   private:
-    explicit QtPrintJob(std::unique_ptr<QPrinter> printer);
+    // A text as the current font shapes it: its width, and its glyphs placed below a top-left
+    // corner at (0, 0), their baseline `ascent` below it.
+    struct ShapedText {
+        int32_t width;
+        qreal ascent;
+        QList<QGlyphRun> glyphs;
+    };
+    // Shaping costs far more than drawing, and a listing repeats the same few fields.
+    static constexpr qsizetype maxShapedTexts = 4096;
 
-    std::unique_ptr<QPrinter> printer_;
+    QtPrintJob() = default;
+    bool begin(const QPageLayout& layout, const QString& docName);
+    const ShapedText& shape(std::u16string_view text) const;
+    const QFontMetrics& fontMetrics() const;
+
+    std::optional<QString> queue_;
+    std::unique_ptr<QTemporaryFile> spool_; // the document on its way to the queue
+    QPrinter printer_{QPrinter::HighResolution};
     QPainter painter_;
+    mutable std::optional<QFontMetrics> metrics_; // of the current font
+    mutable QHash<QString, ShapedText> shaped_;   // texts shaped in the current font
 };
 
 } // namespace chisq

@@ -2,7 +2,6 @@
 
 #include "app/qt_print_job.h"
 
-#include <QPrinter>
 #include <QPrinterInfo>
 
 namespace chisq {
@@ -32,20 +31,15 @@ std::optional<std::u16string> QtPrinterBackend::defaultPrinter() {
 
 std::unique_ptr<PrintJob> QtPrinterBackend::startJob(const std::u16string& printer,
                                                      std::u16string_view documentName) {
-    std::unique_ptr<QPrinter> device;
+    const QString docName = QString::fromUtf16(documentName.data(), documentName.size());
     if (pdfPath_) {
-        device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        device->setOutputFormat(QPrinter::PdfFormat);
-        device->setOutputFileName(*pdfPath_);
-    } else {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdU16String(printer));
-        if (info.isNull()) {
-            return nullptr;
-        }
-        device = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        return QtPrintJob::toPdfFile(*pdfPath_, docName);
     }
-    device->setDocName(QString::fromUtf16(documentName.data(), documentName.size()));
-    return QtPrintJob::start(std::move(device));
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdU16String(printer));
+    if (info.isNull()) {
+        return nullptr;
+    }
+    return QtPrintJob::toQueue(info, docName);
 }
 
 } // namespace chisq

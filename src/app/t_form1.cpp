@@ -196,7 +196,8 @@ void TForm1::PButtonClick(QObject*) {
     if (!printer_) {
         printer_ = std::make_unique<Printer>(std::make_unique<QtPrinterBackend>());
     }
-    printListing(StringGrid1->grid(), *printer_);
+    ProgressDialog progress(this, QStringLiteral("印刷しています…"));
+    printListing(StringGrid1->grid(), *printer_, &progress);
 }
 
 void TForm1::AddColButtonClick(QObject*) {

@@ -4,6 +4,7 @@
 #include "files/printer_channel.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
+#include "table/progress.h"
 #include "textio/failure_code.h"
 #include "textio/text_file.h"
 
@@ -18,9 +19,9 @@ constexpr int32_t listingFontPoints = 16;
 constexpr int32_t countFieldWidth = 7;
 
 // The first cell that is not a count, row by row, raises the count rule's own error.
-CountTable readAllCounts(const Grid& grid) {
+CountTable readAllCounts(const Grid& grid, ProgressReporter* progress) {
     CountTable table;
-    if (const auto bad = readCounts(grid, table)) {
+    if (const auto bad = readCounts(grid, table, progress)) {
         throw EConvertError(bad->text);
     }
     return table;
@@ -31,33 +32,38 @@ void endLine(TextFile& file) {
     ioCheck();
 }
 
-void writeRows(TextFile& file, const CountTable& table) {
+void writeRows(TextFile& file, const CountTable& table, ProgressMeter& meter) {
     for (int32_t r = 1; r <= table.rows; ++r) {
         endLine(file);
         for (int32_t c = 1; c <= table.cols; ++c) {
             file.writeInteger(table.at(r, c), countFieldWidth);
             file.flush();
             ioCheck();
+            meter.advance();
         }
         endLine(file);
     }
 }
 
-void writeListing(TextFile& file, Printer& printer, const CountTable& table) {
+// The meter stays until the job has ended, which for a long listing takes a while of its own.
+void writeListing(TextFile& file, Printer& printer, const CountTable& table,
+                  ProgressReporter* progress) {
+    ProgressMeter meter(progress, int64_t{table.rows} * table.cols);
     printer.surface().setFont(listingFont, listingFontPoints);
     endLine(file);
     endLine(file);
     file.writeText(u"Data =");
     endLine(file);
-    writeRows(file, table);
+    writeRows(file, table, meter);
+    meter.finish();
     file.close();
     ioCheck();
 }
 
 } // namespace
 
-void printListing(const Grid& grid, Printer& printer) {
-    const CountTable table = readAllCounts(grid);
+void printListing(const Grid& grid, Printer& printer, ProgressReporter* progress) {
+    const CountTable table = readAllCounts(grid, progress);
     const CodePage& codePage = CodePage::system();
     PrinterChannel channel(printer, codePage);
     TextFile file(codePage, TextFile::LineEnd::Lf);
@@ -65,7 +71,7 @@ void printListing(const Grid& grid, Printer& printer) {
     file.openWrite(u"");
     ioCheck();
     try {
-        writeListing(file, printer, table);
+        writeListing(file, printer, table, progress);
     } catch (...) {
         channel.abandon();
         throw;

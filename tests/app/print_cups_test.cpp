@@ -1,75 +1,127 @@
 // Printing from the window's button through a CUPS scheduler of the test's own, whose default
-// printer is a cups-pdf queue: the job's PDF is found where cups-pdf puts it and counted.
+// printer is a raw queue that writes each job's bytes to a file: the PDF that reached the queue
+// is read back, and every way a job can fail to reach it must show the printer's message.
 
 #include "app/font_faces.h"
 #include "app/grid_view.h"
+#include "app/progress_dialog.h"
 #include "print_cups_scheduler.h"
 #include "print_expected_pages.h"
 #include "print_pdf_reading.h"
-#include "support/modal_driver.h"
 #include "support/window_fixture.h"
+#include "table/grid_bulk_update.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
-#include <pwd.h>
-#include <unistd.h>
 
+using chisq::ProgressDialog;
 using chisq::test::CupsScheduler;
-using chisq::test::ModalWatch;
-using chisq::test::SeenMessageBox;
+using chisq::test::PdfWord;
 using chisq::test::WindowFixture;
 
 namespace {
 
-// Where cups-pdf writes the jobs of the user running the test: its "Out" setting, with the
-// user's home and name put in.
-QString cupsPdfOutputFolder() {
-    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly)) {
-        const QRegularExpression setting(QStringLiteral("^\\s*Out\\s+(\\S.*?)\\s*$"),
-                                         QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = setting.match(QString::fromUtf8(conf.readAll()));
-        if (match.hasMatch()) {
-            out = match.captured(1);
-        }
+const QString invalidPrinter = QStringLiteral("選択したプリンタは有効ではありません.");
+
+// The listing's font on a PDF page of the queue's paper with no margins, at the resolution the
+// window prints with.
+struct QueuePage {
+    QPrinter printer{QPrinter::HighResolution};
+    QFontMetrics metrics{QFont(), &printer};
+
+    QueuePage() {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(
+            QPageLayout(QPrinterInfo::printerInfo(CupsScheduler::queueName).defaultPageSize(),
+                        QPageLayout::Portrait, QMarginsF()));
+        QFont font(chisq::minchoFace);
+        font.setPointSize(16);
+        metrics = QFontMetrics(font, &printer);
     }
-    const passwd* user = getpwuid(getuid());
-    return out.replace(QStringLiteral("${HOME}"), QString::fromLocal8Bit(user->pw_dir))
-        .replace(QStringLiteral("${USER}"), QString::fromLocal8Bit(user->pw_name));
-}
+    double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
+};
 
-QSet<QString> pdfsIn(const QString& folder) {
-    const QStringList names = QDir(folder).entryList({"*.pdf"}, QDir::Files);
-    return QSet<QString>(names.begin(), names.end());
-}
-
-// The pages of the listing of one-column rows on the queue's paper in the listing's font.
-int expectedPagesOnQueue(int rows) {
-    QPrinter printer(QPrinterInfo::printerInfo(QStringLiteral("PDF")), QPrinter::HighResolution);
-    QFont font(chisq::minchoFace);
-    font.setPointSize(16);
-    const QFontMetrics metrics(font, &printer);
-    return chisq::test::expectedListingPages(rows, metrics.height(), metrics.height(),
-                                             printer.height());
-}
-
-// Puts a table of one column of counts into the window's grid.
-void fillOneColumn(chisq::Grid& grid, int rows) {
-    grid.setColCount(2);
+// Puts a table into the window's grid: cols × rows counts.
+void fillTable(chisq::Grid& grid, int cols, int rows) {
+    const chisq::GridBulkUpdate bulk(grid);
+    grid.setColCount(cols + 1);
     grid.setRowCount(rows + 1);
     for (int r = 1; r <= rows; ++r) {
-        grid.setCell(1, r, QString::number(r * 7).toStdU16String());
+        for (int c = 1; c <= cols; ++c) {
+            grid.setCell(c, r, QString::number(r * 7 + c).toStdU16String());
+        }
     }
+}
+
+// A table whose listing takes long enough for many progress reports; its rows fit the width of
+// the page, so every count reads back as one word.
+constexpr int bigCols = 5;
+constexpr int bigRows = 8000;
+
+QStringList wordTexts(const QVector<PdfWord>& words) {
+    QStringList texts;
+    for (const PdfWord& word : words) {
+        texts << word.text;
+    }
+    return texts;
+}
+
+// Answers what a print shows while it runs, polling on every pass of the event loop: clicks OK in
+// each message box, keeping its text, and runs whilePlacing once, when the progress dialog of the
+// second operation (placing the listing; the first reads the counts) is up.
+class PrintWatch {
+  public:
+    explicit PrintWatch(std::function<void(QProgressDialog*)> whilePlacing = {})
+        : whilePlacing_(std::move(whilePlacing)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+
+    QStringList messages;
+    int progressDialogs = 0;
+    QStringList progressLabels;
+
+  private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->isVisible()) {
+            messages << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            return;
+        }
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (progress == nullptr || !progress->isVisible() || progress == seen_.data()) {
+            return;
+        }
+        seen_ = progress;
+        progressLabels << progress->labelText();
+        if (++progressDialogs == 2 && whilePlacing_) {
+            whilePlacing_(progress);
+        }
+    }
+
+    std::function<void(QProgressDialog*)> whilePlacing_;
+    QPointer<QProgressDialog> seen_;
+    QTimer timer_;
+};
+
+void clickCancel(QProgressDialog* progress) {
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel != nullptr);
+    QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
 }
 
 } // namespace
@@ -79,33 +131,25 @@ class PrintCupsTest : public QObject {
 
   private:
     std::unique_ptr<CupsScheduler> cups_;
-    QString outputFolder_;
-    bool outputFolderExisted_ = false;
-    QSet<QString> pdfsBefore_;
 
-    // Clicks "印  刷" and gives the text of the message box it shows; empty when none comes.
-    QString printAndReadMessage(WindowFixture& fixture) {
-        SeenMessageBox box;
-        ModalWatch watch;
-        watch.closeMessageBox(&box);
+    // Clicks "印  刷" and gives the texts of the message boxes it showed.
+    static QStringList print(WindowFixture& fixture, PrintWatch& watch) {
         fixture.click(fixture.window().PButton);
-        return box.shown ? box.text : QString();
+        return watch.messages;
+    }
+    static QStringList print(WindowFixture& fixture) {
+        PrintWatch watch;
+        return print(fixture, watch);
     }
 
-    // The PDFs cups-pdf wrote since the test began, once the scheduler has finished every job.
-    QStringList newPdfs() {
-        QElapsedTimer waited;
-        waited.start();
-        while (!CupsScheduler::idle() && waited.elapsed() < 120000) {
-            QTest::qWait(200);
+    // The one job that reached the queue since the last clearing, read back as words.
+    QVector<PdfWord> onlyCapturedJob() {
+        const QStringList jobs = cups_->capturedJobs();
+        if (jobs.size() != 1) {
+            qWarning() << "jobs captured:" << jobs << cups_->errorLog();
+            return {};
         }
-        QStringList fresh;
-        for (const QString& name : pdfsIn(outputFolder_)) {
-            if (!pdfsBefore_.contains(name)) {
-                fresh << QDir(outputFolder_).filePath(name);
-            }
-        }
-        return fresh;
+        return chisq::test::pdfWords(jobs.front());
     }
 
   private slots:
@@ -116,22 +160,16 @@ class PrintCupsTest : public QObject {
         if (!cups_->running()) {
             QSKIP(qPrintable("no CUPS scheduler can run here: " + cups_->failure()));
         }
-        outputFolder_ = cupsPdfOutputFolder();
-        outputFolderExisted_ = QFileInfo::exists(outputFolder_);
-        pdfsBefore_ = pdfsIn(outputFolder_);
     }
 
-    void cleanupTestCase() {
-        if (outputFolder_.isEmpty()) {
-            return;
+    void cleanupTestCase() { cups_.reset(); }
+
+    void init() {
+        if (!cups_->running()) {
+            QVERIFY2(cups_->restart(), qPrintable(cups_->failure()));
         }
-        for (const QString& name : pdfsIn(outputFolder_) - pdfsBefore_) {
-            QFile::remove(QDir(outputFolder_).filePath(name));
-        }
-        if (!outputFolderExisted_) {
-            QDir().rmdir(outputFolder_);
-        }
-        cups_.reset();
+        cups_->clearCapture();
+        ProgressDialog::setShowDelay(ProgressDialog::defaultShowDelayMs);
     }
 
     void withoutDefaultPrinterTheClickShowsTheMessageAndEveryButtonStillWorks() {
@@ -139,8 +177,7 @@ class PrintCupsTest : public QObject {
         WindowFixture fixture;
         chisq::Grid& grid = fixture.window().StringGrid1->grid();
         grid.setCell(1, 1, u"1");
-        QCOMPARE(printAndReadMessage(fixture),
-                 QStringLiteral("デフォルト プリンタが存在しません."));
+        QCOMPARE(print(fixture), QStringList{QStringLiteral("デフォルト プリンタが存在しません.")});
 
         fixture.click(fixture.window().AddButton);
         QCOMPARE(grid.rowCount(), 3);
@@ -151,36 +188,143 @@ class PrintCupsTest : public QObject {
         fixture.click(fixture.window().DelColButton);
         QCOMPARE(grid.colCount(), 2);
         grid.setCell(1, 1, u"1"); // the row and column commands left a blank cell
-        QCOMPARE(printAndReadMessage(fixture),
-                 QStringLiteral("デフォルト プリンタが存在しません."));
-        QVERIFY(newPdfs().isEmpty());
+        QCOMPARE(print(fixture), QStringList{QStringLiteral("デフォルト プリンタが存在しません.")});
+        QVERIFY(cups_->capturedJobs().isEmpty());
     }
 
     // The same window: the print that found no printer kept none, so once a default printer
-    // exists the next click prints on it.
-    void listingPrintsOnTheDefaultQueueOnItsPages() {
+    // exists the next click prints on it, from the corner of the page, on as many pages as the
+    // lines need.
+    void listingReachesTheDefaultQueueWithItsTextAndPages() {
         WindowFixture fixture;
         constexpr int rows = 45;
         chisq::Grid& grid = fixture.window().StringGrid1->grid();
-        fillOneColumn(grid, rows);
-        QCOMPARE(printAndReadMessage(fixture),
-                 QStringLiteral("デフォルト プリンタが存在しません."));
+        fillTable(grid, 1, rows);
+        QCOMPARE(print(fixture), QStringList{QStringLiteral("デフォルト プリンタが存在しません.")});
 
-        QVERIFY(CupsScheduler::addDefaultPdfQueue());
-        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("PDF"));
-        QCOMPARE(printAndReadMessage(fixture), QString());
+        QVERIFY(cups_->addDefaultRawQueue());
+        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QString(CupsScheduler::queueName));
+        QCOMPARE(print(fixture), QStringList());
 
-        const QStringList pdfs = newPdfs();
-        QVERIFY2(pdfs.size() == 1, qPrintable(cups_->errorLog()));
-        const int pages = expectedPagesOnQueue(rows);
+        const QStringList jobs = cups_->capturedJobs();
+        QVERIFY2(jobs.size() == 1, qPrintable(cups_->errorLog()));
+        const QueuePage page;
+        const int pages = chisq::test::expectedListingPages(
+            rows, page.metrics.height(), page.metrics.height(), page.printer.height());
         QVERIFY(pages >= 2);
-        QCOMPARE(chisq::test::pdfPageCount(pdfs.front()), pages);
-        QVERIFY(QFile::remove(pdfs.front()));
+        QCOMPARE(chisq::test::pdfPageCount(jobs.front()), pages);
+
+        const QVector<PdfWord> words = chisq::test::pdfWords(jobs.front());
+        QStringList expected{"Data", "="};
+        for (int r = 1; r <= rows; ++r) {
+            expected << QString::number(r * 7 + 1);
+        }
+        QCOMPARE(wordTexts(words), expected);
+        // No margin: the heading starts at the left edge, below two empty lines from the top.
+        QVERIFY2(words[0].xMin < 0.5, qPrintable(QString::number(words[0].xMin)));
+        const double headingTop = page.points(2 * page.metrics.height());
+        QVERIFY2(qAbs(words[0].yMin - headingTop) < 1.0,
+                 qPrintable(QString("%1 vs %2").arg(words[0].yMin).arg(headingTop)));
+        // The count field of width 7 ends seven digit widths from the edge.
+        const double fieldEnd = page.points(page.metrics.horizontalAdvance(QString(7, '0')));
+        QVERIFY(qAbs(words[2].xMax - fieldEnd) < 0.5);
 
         // A cell that is not a count stops the command before a job starts.
+        cups_->clearCapture();
         grid.setCell(1, 3, u"abc");
-        QCOMPARE(printAndReadMessage(fixture), QStringLiteral("''abc'' は整数ではありません."));
-        QVERIFY(newPdfs().isEmpty());
+        QCOMPARE(print(fixture), QStringList{QStringLiteral("''abc'' は整数ではありません.")});
+        QVERIFY(cups_->capturedJobs().isEmpty());
+    }
+
+    void queueRefusingJobsShowsThePrinterFailureAndTheNextPrintWorks() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        chisq::Grid& grid = fixture.window().StringGrid1->grid();
+        fillTable(grid, 3, 2);
+        const QStringList taken = CupsScheduler::jobsTaken();
+
+        QVERIFY(CupsScheduler::run("cupsreject", {CupsScheduler::queueName}));
+        QCOMPARE(print(fixture), QStringList{invalidPrinter});
+        QCOMPARE(CupsScheduler::jobsTaken(), taken);
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        QCOMPARE(grid.colCount(), 4);
+        QCOMPARE(fixture.cell(3, 2), QStringLiteral("17"));
+
+        QVERIFY(CupsScheduler::run("cupsaccept", {CupsScheduler::queueName}));
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()),
+                 QStringList({"Data", "=", "8", "9", "10", "15", "16", "17"}));
+    }
+
+    // The job is handed to the scheduler when the listing is complete: one stopped while the
+    // listing is placed takes nothing, and a print while it is down finds the printer gone.
+    void schedulerStoppedDuringTheListingShowsThePrinterFailureAndTheNextPrintWorks() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        chisq::Grid& grid = fixture.window().StringGrid1->grid();
+        fillTable(grid, bigCols, bigRows);
+        ProgressDialog::setShowDelay(0);
+
+        {
+            PrintWatch stopping([this](QProgressDialog*) { cups_->stop(); });
+            QCOMPARE(print(fixture, stopping), QStringList{invalidPrinter});
+            QCOMPARE(stopping.progressDialogs, 2);
+        }
+        QCOMPARE(print(fixture), QStringList{invalidPrinter});
+
+        QVERIFY2(cups_->restart(), qPrintable(cups_->failure()));
+        QVERIFY(cups_->addDefaultRawQueue());
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        fillTable(grid, 2, 1);
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+    }
+
+    // A cancel while the listing is placed discards the job: nothing reaches the queue. Clicks
+    // that come past the dialog's modality start no second command.
+    void cancelDiscardsTheJobAndNoSecondCommandStartsWhileOneRuns() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, bigRows);
+        ProgressDialog::setShowDelay(0);
+        const QStringList taken = CupsScheduler::jobsTaken();
+
+        bool fileDialog = false;
+        QTimer fileDialogs;
+        fileDialogs.setInterval(0);
+        QObject::connect(&fileDialogs, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                fileDialog = true;
+                dialog->reject();
+            }
+        });
+        const auto clickOtherCommands = [&] {
+            fileDialogs.start();
+            fixture.window().PButton->click();
+            fixture.window().SaveButton->click();
+        };
+
+        {
+            PrintWatch cancelling([&](QProgressDialog* progress) {
+                clickOtherCommands();
+                clickCancel(progress);
+            });
+            QCOMPARE(print(fixture, cancelling), QStringList());
+            QCOMPARE(cancelling.progressLabels, QStringList(2, QStringLiteral("印刷しています…")));
+            QVERIFY(!fileDialog);
+        }
+        QCOMPARE(CupsScheduler::jobsTaken(), taken);
+        QVERIFY(cups_->capturedJobs().isEmpty());
+
+        // Not cancelled, with the same clicks: one job, the whole listing.
+        PrintWatch watching([&](QProgressDialog*) { clickOtherCommands(); });
+        QCOMPARE(print(fixture, watching), QStringList());
+        QCOMPARE(watching.progressDialogs, 2);
+        QVERIFY(!fileDialog);
+        const QVector<PdfWord> words = onlyCapturedJob();
+        QCOMPARE(words.size(), 2 + bigCols * bigRows);
+        QCOMPARE(words.back().text, QString::number(bigRows * 7 + bigCols));
+        QCOMPARE(CupsScheduler::jobsTaken().size(), taken.size() + 1);
     }
 };
 

@@ -19,13 +19,15 @@ namespace chisq::test {
 
 namespace {
 
-// The device the backend prints a PDF on, with the listing's font measured on it.
+// The device the backend prints a PDF on, with the listing's font measured on it: the default
+// paper with no margins, since a PDF has no unprintable edge.
 struct PdfDevice {
     QPrinter printer{QPrinter::HighResolution};
     QFontMetrics metrics{QFont(), &printer};
 
     PdfDevice() {
         printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageMargins(QMarginsF());
         QFont font(minchoFace);
         font.setPointSize(16);
         metrics = QFontMetrics(font, &printer);
@@ -76,6 +78,7 @@ class PrintPdfTest : public QObject {
         QVERIFY(outputOf("pdffonts", {path}).contains("IPAMincho")); // "ＭＳ 明朝" as substituted
     }
 
+    // The page has no margins: the heading starts at the left edge, below two empty lines.
     void fieldsEndEverySevenCharactersAndLinesFollowTheLineHeights() {
         const QString path =
             printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "pos.pdf");
@@ -83,9 +86,12 @@ class PrintPdfTest : public QObject {
         QCOMPARE(wordTexts(words), QStringList({"Data", "=", "10", "20", "30", "400", "5", "6"}));
         const PdfDevice device;
         const double fieldWidth = device.points(device.metrics.horizontalAdvance(QString(7, '0')));
-        const double left = words[0].xMin; // "Data" starts at the printable area's left edge
+        QVERIFY2(words[0].xMin < 0.5, qPrintable(QString::number(words[0].xMin)));
+        const double headingTop = device.points(2 * device.metrics.height());
+        QVERIFY2(qAbs(words[0].yMin - headingTop) < 1.0,
+                 qPrintable(QString("%1 vs %2").arg(words[0].yMin).arg(headingTop)));
         for (int field = 0; field < 3; ++field) {
-            const double fieldEnd = left + (field + 1) * fieldWidth;
+            const double fieldEnd = (field + 1) * fieldWidth;
             QVERIFY(qAbs(words[2 + field].xMax - fieldEnd) < 0.5);
             QVERIFY(qAbs(words[5 + field].xMax - fieldEnd) < 0.5);
         }

@@ -63,7 +63,7 @@ class RowColumnButtonsTest : public QObject {
         QCOMPARE(fixture.current(), (CellPos{1, selectedRow}));
         QCOMPARE(fixture.shownCurrent(), (CellPos{1, selectedRow}));
         QCOMPARE(fixture.grid().model()->rowCount(), 4);
-        QCOMPARE(fixture.grid().rowHeight(3), 24);
+        QCOMPARE(fixture.grid().visualRect(fixture.grid().model()->index(3, 0)).height(), 24);
     }
 
     void deleteRow_data() {
@@ -117,7 +117,8 @@ class RowColumnButtonsTest : public QObject {
         QCOMPARE(fixture.cell(3, 1), QStringLiteral("2"));
         for (int32_t col = 1; col <= 3; ++col) {
             QCOMPARE(fixture.shownColumnLabel(col), QStringLiteral("列カテゴリー %1").arg(col));
-            QCOMPARE(grid->columnWidth(col - 1), grid->labelColumnWidth());
+            QCOMPARE(grid->visualRect(grid->model()->index(0, col - 1)).width(),
+                     grid->labelColumnWidth());
         }
         QCOMPARE(grid->grid().colWidth(3), grid->labelColumnWidth());
         QCOMPARE(grid->grid().current(), (CellPos{1, 1}));

@@ -134,9 +134,10 @@ class TableFileCommandsTest : public QObject {
         }
         for (int32_t n : {1, 2, 3}) {
             QCOMPARE(fixture.shownColumnLabel(n), QStringLiteral("列カテゴリー %1").arg(n));
-            QCOMPARE(grid->columnWidth(n - 1), grid->labelColumnWidth());
+            QCOMPARE(grid->visualRect(grid->model()->index(0, n - 1)).width(),
+                     grid->labelColumnWidth());
         }
-        QCOMPARE(grid->verticalHeader()->width(), grid->labelColumnWidth());
+        QCOMPARE(grid->verticalHeader()->width(), grid->labelColumnWidth() + 1);
     }
 
     // Cancelling the load dialog reads nothing, even though the dialog holds a file's name: the
@@ -228,7 +229,7 @@ class TableFileCommandsTest : public QObject {
         QVERIFY(!grid->horizontalHeader()->isHidden());
         QCOMPARE(grid->model()->columnCount(), 1);
         QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("行カテゴリー 2"));
-        QCOMPARE(grid->columnWidth(0), grid->labelColumnWidth());
+        QCOMPARE(grid->visualRect(grid->model()->index(0, 0)).width(), grid->labelColumnWidth());
         QCOMPARE(grid->grid().current(), (CellPos{0, 1}));
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
 
@@ -240,7 +241,7 @@ class TableFileCommandsTest : public QObject {
         QCOMPARE(fixture.shownRowLabel(2), QStringLiteral("x"));
         QCOMPARE(fixture.shownColumnLabel(1), QStringLiteral("列カテゴリー 1"));
         QCOMPARE(fixture.column(1), (QStringList{" ", " "}));
-        QCOMPARE(grid->columnWidth(1), grid->labelColumnWidth());
+        QCOMPARE(grid->visualRect(grid->model()->index(0, 1)).width(), grid->labelColumnWidth());
     }
 
     // An empty file leaves the corner cell alone, as an ordinary cell.

@@ -120,10 +120,10 @@ class WindowStartupTest : public QObject {
         QCOMPARE(grid->labelColumnWidth(), width);
         QCOMPARE(grid->grid().colWidth(0), width);
         QCOMPARE(grid->grid().colWidth(1), width);
-        QCOMPARE(grid->verticalHeader()->width(), width);
-        QCOMPARE(grid->columnWidth(0), width);
-        QCOMPARE(grid->rowHeight(0), 24);
-        QCOMPARE(grid->horizontalHeader()->height(), 24);
+        // The widths and heights leave out the grid line that follows each cell.
+        QCOMPARE(grid->verticalHeader()->width(), width + 1);
+        QCOMPARE(grid->visualRect(grid->model()->index(0, 0)).size(), QSize(width, 24));
+        QCOMPARE(grid->horizontalHeader()->height(), 24 + 1);
     }
 
     void gridStartupState() {

@@ -65,8 +65,9 @@ struct JobRecord {
 class FakeJob : public PrintJob {
   public:
     FakeJob(std::shared_ptr<JobRecord> record, const FakeMetrics& metrics,
-            std::optional<size_t> failAtText)
-        : record_(std::move(record)), metrics_(metrics), failAtText_(failAtText) {}
+            std::optional<size_t> failAtText, bool refusedAtEnd)
+        : record_(std::move(record)), metrics_(metrics), failAtText_(failAtText),
+          refusedAtEnd_(refusedAtEnd) {}
 
     void setFont(std::u16string_view name, int32_t points) override {
         record_->fonts.push_back({std::u16string(name), points, record_->texts.size()});
@@ -88,13 +89,20 @@ class FakeJob : public PrintJob {
         record_->texts.push_back({record_->pages, x, y, std::u16string(text)});
     }
     void newPage() override { ++record_->pages; }
-    void end() override { record_->state = JobRecord::State::Ended; }
+    void end() override {
+        if (refusedAtEnd_) {
+            record_->state = JobRecord::State::Aborted;
+            throw EPrinter(EPrinter::Reason::InvalidPrinter);
+        }
+        record_->state = JobRecord::State::Ended;
+    }
     void abort() noexcept override { record_->state = JobRecord::State::Aborted; }
 
   private:
     std::shared_ptr<JobRecord> record_;
     FakeMetrics metrics_;
     std::optional<size_t> failAtText_;
+    bool refusedAtEnd_;
 };
 
 class FakePrinterBackend : public PrinterBackend {
@@ -103,6 +111,7 @@ class FakePrinterBackend : public PrinterBackend {
     std::optional<EOSError> queryError;
     bool drawable = true;
     std::optional<size_t> failAtText; // the next job's drawText throws at this text
+    bool refuseAtEnd = false;         // the next job's document does not reach the printer
     FakeMetrics metrics;
 
     int32_t queries = 0;
@@ -125,7 +134,8 @@ class FakePrinterBackend : public PrinterBackend {
         record->printer = printer;
         record->documentName = documentName;
         jobs.push_back(record);
-        return std::make_unique<FakeJob>(record, metrics, std::exchange(failAtText, {}));
+        return std::make_unique<FakeJob>(record, metrics, std::exchange(failAtText, {}),
+                                         std::exchange(refuseAtEnd, false));
     }
 };
 

@@ -10,7 +10,7 @@ namespace {
 class PrintLayoutTest : public ::testing::Test {
   protected:
     void start(FakeMetrics metrics = {}) {
-        job_ = std::make_unique<FakeJob>(record_, metrics, std::nullopt);
+        job_ = std::make_unique<FakeJob>(record_, metrics, std::nullopt, false);
         layout_ = std::make_unique<PrintLayout>(*job_);
     }
     const std::vector<DrawnText>& texts() const { return record_->texts; }

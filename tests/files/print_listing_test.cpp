@@ -1,6 +1,7 @@
 #include "files/print_fake_printer.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
+#include "support/progress_recorder.h"
 #include "support/table_grid.h"
 #include "table/count_rule.h"
 
@@ -182,6 +183,68 @@ TEST_F(PrintListingTest, FailureWhileDrawingDiscardsTheJobAndTheNextPrintWorks) 
     ASSERT_EQ(backend_->jobs.size(), 2u);
     EXPECT_EQ(job(1).state, JobRecord::State::Ended);
     EXPECT_EQ(job(1).texts.size(), 4u);
+}
+
+// The queue takes the document only when the job ends; a refusal there is the command's failure.
+TEST_F(PrintListingTest, DocumentRefusedAtTheEndRaisesThePrinterErrorAndTheNextPrintWorks) {
+    backend_->refuseAtEnd = true;
+    const Grid grid = gridWithRows({{u"1", u"2"}});
+    try {
+        printListing(grid, *printer_);
+        FAIL() << "a refused document counted as printed";
+    } catch (const EPrinter& error) {
+        EXPECT_EQ(error.reason(), EPrinter::Reason::InvalidPrinter);
+    }
+    EXPECT_FALSE(printer_->printing());
+
+    printListing(grid, *printer_);
+    ASSERT_EQ(backend_->jobs.size(), 2u);
+    EXPECT_EQ(job(1).state, JobRecord::State::Ended);
+    EXPECT_EQ(job(1).texts.size(), 3u);
+}
+
+// 50 × 200 counts: reports at 4096, 8192 and 10000 counts, while reading and again while placing.
+Grid tableOfCounts() {
+    Rows rows(200, std::vector<std::u16string>(50, u"3"));
+    return gridWithRows(rows);
+}
+
+TEST_F(PrintListingTest, ReportsTheCountsReadThenPlacedAndPrintsTheSameListing) {
+    const Grid grid = tableOfCounts();
+    printListing(grid, *printer_);
+    ProgressRecorder recorder;
+    printListing(grid, *printer_, &recorder);
+    const std::vector<std::pair<int64_t, int64_t>> operation{
+        {4096, 10000}, {8192, 10000}, {10000, 10000}};
+    std::vector<std::pair<int64_t, int64_t>> both = operation;
+    both.insert(both.end(), operation.begin(), operation.end());
+    EXPECT_EQ(recorder.calls, both);
+    EXPECT_EQ(recorder.endings, 2);
+    ASSERT_EQ(backend_->jobs.size(), 2u);
+    EXPECT_EQ(job(1).texts, job(0).texts);
+    EXPECT_EQ(job(1).state, JobRecord::State::Ended);
+}
+
+// A cancel while reading starts no job; one while placing, or after the last count was placed,
+// discards the job that was started. Either way the printer is free for the next print.
+TEST_F(PrintListingTest, CancelStartsNoJobOrDiscardsTheStartedOne) {
+    const Grid grid = tableOfCounts();
+    const struct {
+        size_t call;
+        size_t jobs;
+    } cases[] = {{1, 0}, {4, 1}, {6, 2}};
+    for (const auto& [call, jobs] : cases) {
+        ProgressRecorder recorder(call);
+        EXPECT_THROW(printListing(grid, *printer_, &recorder), ECancelled);
+        ASSERT_EQ(backend_->jobs.size(), jobs) << "cancelled at call " << call;
+        if (jobs > 0) {
+            EXPECT_EQ(backend_->jobs.back()->state, JobRecord::State::Aborted);
+        }
+        EXPECT_FALSE(printer_->printing());
+        EXPECT_EQ(recorder.endings, call <= 3 ? 1 : 2);
+    }
+    printListing(grid, *printer_);
+    EXPECT_EQ(backend_->jobs.back()->state, JobRecord::State::Ended);
 }
 
 TEST_F(PrintListingTest, PrintWhileAJobIsOpenIsRefusedAndLeavesThatJobAlone) {

@@ -292,6 +292,20 @@ TEST_F(ChisqReportShiftJis, FileNamesAreNotConverted) {
     EXPECT_EQ(test::readBytes(reportPath()).substr(12), workedReport.substr(17));
 }
 
+// The statistics' text is the UTF-8 run's text in CP932, byte for byte.
+TEST_F(ChisqReportShiftJis, StatsInShiftJis) {
+    const std::string path = table(workedTableFile);
+    const ChildResult utf8 = runReport({"--stats", path});
+    const ChildResult sjis = runInShiftJis({"--stats", path});
+    ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+    ASSERT_EQ(sjis.exitCode, 0) << sjis.err;
+    const ChildResult converted = test::runChild({"/usr/bin/iconv", "-f", "UTF-8", "-t", "CP932"},
+                                                 ChildOptions{{}, utf8.out, false});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_NE(converted.out, utf8.out);
+    EXPECT_EQ(sjis.out, converted.out);
+}
+
 TEST_F(ChisqReportShiftJis, MessageInShiftJis) {
     const ChildResult result = runInShiftJis({table("2\r\n1\r\n1\r\n\x83\x4a\r\n")});
     EXPECT_EQ(result.exitCode, 1);

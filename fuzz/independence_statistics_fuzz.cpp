@@ -1,0 +1,117 @@
+// The tests of independence on arbitrary small tables of arbitrary counts: a negative count is
+// refused naming the first one in reading order, a zero total with EInvalidOp; every other table
+// gives finite statistics, probabilities within [0, 1], expected counts that sum to the total,
+// and JSON that a parser reads back.
+
+#include "fuzz_input.h"
+#include "table/independence_statistics.h"
+#include "table/statistics_json.h"
+#include "table/statistics_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool isProbability(double p) {
+    return std::isfinite(p) && p >= 0 && p <= 1;
+}
+
+void checkTest(const chisq::ChiSquareTest& test, int32_t df) {
+    check(std::isfinite(test.statistic) && test.statistic >= 0);
+    check(test.df == df);
+    check(test.pValue.has_value() == (df > 0));
+    check(!test.pValue || isProbability(*test.pValue));
+}
+
+// Small counts make zero totals and negative counts likely; the input picks per count whether it
+// is small or any.
+int32_t takeCount(chisq::fuzz::InputReader& input) {
+    const auto kind = input.take<uint8_t>();
+    return kind & 1 ? input.take<int32_t>() : int32_t(kind >> 1) - 8;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    chisq::fuzz::InputReader input(data, size);
+    const auto shape = input.take<uint8_t>();
+    chisq::CountTable table;
+    table.rows = (shape & 7) + 1;
+    table.cols = (shape >> 3 & 7) + 1;
+    for (int32_t i = 0; i < table.rows * table.cols; ++i) {
+        table.counts.push_back(takeCount(input));
+    }
+    const auto negative = std::find_if(table.counts.begin(), table.counts.end(),
+                                       [](int32_t count) { return count < 0; });
+    std::vector<int64_t> rowTotals(size_t(table.rows), 0);
+    std::vector<int64_t> colTotals(size_t(table.cols), 0);
+    for (int32_t r = 1; r <= table.rows; ++r) {
+        for (int32_t c = 1; c <= table.cols; ++c) {
+            rowTotals[size_t(r - 1)] += table.at(r, c);
+            colTotals[size_t(c - 1)] += table.at(r, c);
+        }
+    }
+    const auto isZero = [](int64_t total) { return total == 0; };
+    const bool zeroTotal =
+        std::ranges::any_of(rowTotals, isZero) || std::ranges::any_of(colTotals, isZero);
+
+    std::optional<chisq::IndependenceStatistics> result;
+    try {
+        result = chisq::independenceStatistics(table);
+    } catch (const chisq::ENegativeCount& error) {
+        check(negative != table.counts.end());
+        const auto index = int32_t(negative - table.counts.begin());
+        check(error.cell().row == index / table.cols + 1);
+        check(error.cell().col == index % table.cols + 1);
+        return 0;
+    } catch (const chisq::EInvalidOp&) {
+        check(negative == table.counts.end() && zeroTotal);
+        return 0;
+    }
+    check(negative == table.counts.end() && !zeroTotal);
+    const chisq::IndependenceStatistics& s = *result;
+    const int32_t df = (table.rows - 1) * (table.cols - 1);
+    checkTest(s.pearson, df);
+    checkTest(s.likelihoodRatio, df);
+    const bool twoByTwo = table.rows == 2 && table.cols == 2;
+    check(s.yates.has_value() == twoByTwo);
+    check(s.fisherExactPValue.has_value() == twoByTwo);
+    if (twoByTwo) {
+        checkTest(*s.yates, 1);
+        check(isProbability(*s.fisherExactPValue));
+    }
+    const bool residuals = table.rows > 1 && table.cols > 1;
+    check(s.cramersV.has_value() == residuals);
+    check(!s.cramersV ||
+          (std::isfinite(*s.cramersV) && *s.cramersV >= 0 && *s.cramersV <= 1 + 1e-9));
+    check(s.expected.size() == table.counts.size());
+    check(s.adjustedResiduals.size() == (residuals ? table.counts.size() : 0));
+    double sum = 0;
+    int64_t below5 = 0;
+    for (double e : s.expected) {
+        check(std::isfinite(e) && e > 0);
+        sum += e;
+        below5 += e < 5 ? 1 : 0;
+    }
+    check(std::fabs(sum - double(s.total)) <= 1e-9 * double(s.total));
+    check(s.minExpected == *std::min_element(s.expected.begin(), s.expected.end()));
+    check(s.expectedBelow5 == below5);
+    for (double residual : s.adjustedResiduals) {
+        check(std::isfinite(residual));
+    }
+    const nlohmann::json json = nlohmann::json::parse(chisq::statisticsJson(s));
+    check(json["pearson"]["statistic"].get<double>() == s.pearson.statistic);
+    check(!chisq::statisticsText(s).empty());
+    return 0;
+}

@@ -1,0 +1,187 @@
+// chisq-report --json and --stats as a user runs them: the JSON read back by a parser, the
+// Japanese text, and the tables the tests refuse.
+
+#include "child_process.h"
+#include "support/named_cases.h"
+#include "support/scratch_files.h"
+#include "support/worked_example.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace chisq {
+namespace {
+
+using test::ChildOptions;
+using test::ChildResult;
+using test::PrintTo;
+using test::workedTableFile;
+
+ChildResult runReport(std::vector<std::string> arguments, ChildOptions options = {}) {
+    arguments.insert(arguments.begin(), CHISQ_REPORT_PATH);
+    options.environment.push_back("LC_ALL=C.UTF-8");
+    return test::runChild(arguments, options);
+}
+
+class ChisqReportStatistics : public testing::Test {
+  protected:
+    std::string table(const std::string& bytes) {
+        test::writeBytes(dir / "table.tbl", bytes);
+        return (dir / "table.tbl").string();
+    }
+
+    test::ScratchDir dir;
+};
+
+bool near(double actual, double reference, double relative) {
+    return std::fabs(actual - reference) <= relative * std::fabs(reference);
+}
+
+// The worked example's statistic is 105 / 22, and with df = 2 the upper tail is exp(-x / 2).
+TEST_F(ChisqReportStatistics, JsonOfTheWorkedExample) {
+    const ChildResult result = runReport({"--json", table(workedTableFile)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["columns"], 3);
+    EXPECT_EQ(json["rows"], 2);
+    EXPECT_EQ(json["total"], 21);
+    EXPECT_TRUE(near(json["pearson"]["statistic"].get<double>(), 105.0 / 22, 1e-15));
+    EXPECT_EQ(json["pearson"]["df"], 2);
+    EXPECT_TRUE(near(json["pearson"]["p_value"].get<double>(), std::exp(-105.0 / 44), 1e-12));
+    EXPECT_EQ(json["likelihood_ratio"]["df"], 2);
+    EXPECT_TRUE(json["yates"].is_null());
+    EXPECT_TRUE(json["fisher_exact"].is_null());
+    EXPECT_EQ(json["expected_below_5"], 6);
+    // Row totals 10, 11; column totals 6, 7, 8.
+    const int rowTotals[] = {10, 11};
+    const int colTotals[] = {6, 7, 8};
+    ASSERT_EQ(json["expected"].size(), 2u);
+    ASSERT_EQ(json["adjusted_residuals"].size(), 2u);
+    for (size_t r = 0; r < 2; ++r) {
+        ASSERT_EQ(json["expected"][r].size(), 3u);
+        ASSERT_EQ(json["adjusted_residuals"][r].size(), 3u);
+        for (size_t c = 0; c < 3; ++c) {
+            EXPECT_TRUE(near(json["expected"][r][c].get<double>(),
+                             rowTotals[r] * colTotals[c] / 21.0, 1e-15));
+        }
+    }
+    EXPECT_TRUE(near(json["min_expected"].get<double>(), 60.0 / 21, 1e-15));
+}
+
+TEST_F(ChisqReportStatistics, JsonOfATwoByTwoTableFromStandardInput) {
+    ChildOptions options;
+    options.input = "2\r\n2\r\n3\r\n1\r\n1\r\n3\r\n"; // rows {3, 1} and {1, 3}
+    const ChildResult result = runReport({"--json", "-"}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["pearson"]["statistic"], 2.0);
+    EXPECT_EQ(json["yates"]["statistic"], 0.5);
+    EXPECT_EQ(json["yates"]["df"], 1);
+    // R: fisher.test(rbind(c(3, 1), c(1, 3)))$p.value = 0.48571428571428582 (= 17 / 35).
+    EXPECT_TRUE(near(json["fisher_exact"]["p_value"].get<double>(), 17.0 / 35, 1e-12));
+    EXPECT_EQ(json["cramers_v"], 0.5);
+}
+
+TEST_F(ChisqReportStatistics, StatsInJapanese) {
+    const ChildResult result = runReport({"--stats", table(workedTableFile)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("独立性のカイ二乗検定：2 行 × 3 列、総度数 21\r\n", 0), 0u)
+        << result.out;
+    EXPECT_NE(result.out.find("ピアソンのカイ二乗検定\r\n  統計量  4.7727\r\n  自由度  2\r\n"
+                              "  p 値    0.09196\r\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("注意：期待度数が 5 未満のセルが 6 個あります（全 6 セルの 100.0%）"),
+              std::string::npos)
+        << result.out;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string table;
+    std::string message; // one line of standard error, in UTF-8
+};
+
+const RefusalCase refusalCases[] = {
+    {"NegativeCountNamesTheCell", "2\r\n2\r\n4\r\n5\r\n-3\r\n6\r\n",
+     "Error ===>  Cells[2,1] = -3\n"},
+    {"ZeroRowIsTheReportsFault", "2\r\n2\r\n4\r\n0\r\n5\r\n0\r\n", "不正な浮動小数点数演算命令.\n"},
+    {"ZeroColumnIsTheReportsFault", "2\r\n2\r\n0\r\n0\r\n5\r\n6\r\n",
+     "不正な浮動小数点数演算命令.\n"},
+    {"EmptyTableHasNothingToTest", "", "不正な浮動小数点数演算命令.\n"},
+    {"BadCellAsInTheReport", "2\r\n1\r\n4\r\nabc\r\n", "Error ===>  Cells[2,1] = abc\n"},
+    {"BadFileAsInTheReport", "three\r\n", "入力値が数値ではありません.\n"},
+};
+
+class ChisqReportStatisticsRefusal : public ChisqReportStatistics,
+                                     public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ChisqReportStatisticsRefusal, MessageAndNothingWritten) {
+    for (const char* mode : {"--json", "--stats"}) {
+        const ChildResult result = runReport({mode, table(GetParam().table)});
+        EXPECT_EQ(result.exitCode, 1) << mode;
+        EXPECT_EQ(result.err, GetParam().message) << mode;
+        EXPECT_EQ(result.out, "") << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportStatisticsRefusal, testing::ValuesIn(refusalCases),
+                         test::CaseName());
+
+TEST_F(ChisqReportStatistics, MissingTable) {
+    for (const char* mode : {"--json", "--stats"}) {
+        const ChildResult result = runReport({mode, (dir / "none.tbl").string()});
+        EXPECT_EQ(result.exitCode, 1) << mode;
+        EXPECT_EQ(result.err, "ファイルが見つかりません.\n") << mode;
+        EXPECT_EQ(result.out, "") << mode;
+    }
+}
+
+TEST_F(ChisqReportStatistics, NoStandardOutputIsCode105) {
+    ChildOptions options;
+    options.closeStdout = true;
+    for (const char* mode : {"--json", "--stats"}) {
+        const ChildResult result = runReport({mode, table(workedTableFile)}, options);
+        EXPECT_EQ(result.exitCode, 1) << mode;
+        EXPECT_EQ(result.err, "I/O エラー (105)\n") << mode;
+    }
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+const UsageCase usageCases[] = {
+    {"JsonWithoutTable", {"--json"}},
+    {"StatsWithoutTable", {"--stats"}},
+    {"JsonWithTwoNames", {"--json", "a.tbl", "b.txt"}},
+    {"TwoModes", {"--json", "--stats"}},
+    {"ModeAfterTable", {"a.tbl", "--json"}},
+};
+
+class ChisqReportStatisticsUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ChisqReportStatisticsUsage, UsageLineOnStandardError) {
+    const ChildResult result = runReport(GetParam().arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("usage: chisq-report TABLE [REPORT]", 0), 0u) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, ChisqReportStatisticsUsage, testing::ValuesIn(usageCases),
+                         test::CaseName());
+
+TEST(ChisqReportStatisticsHelp, ListsTheModes) {
+    const ChildResult result = runReport({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* mode : {"TABLE [REPORT]", "--json TABLE", "--stats TABLE"}) {
+        EXPECT_NE(result.out.find(mode), std::string::npos) << mode << "\n" << result.out;
+    }
+}
+
+} // namespace
+} // namespace chisq
