@@ -1,6 +1,8 @@
-// The batch command's work on a 1000 x 1000 table: loading the table file, and reading the
-// counts and writing the report.
+// The work of a report on a 1000 x 1000 table: the window's way (load the table file into the
+// grid, read the grid's counts, write the report) and the batch command's (read the counts
+// straight from the file, write the report).
 
+#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "table/chi_square.h"
 #include "table/grid.h"
@@ -93,5 +95,27 @@ void BM_LoadAndReport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndReport)->Unit(benchmark::kMillisecond);
+
+chisq::CountTable countsOfTheFile() {
+    chisq::CountTable counts;
+    if (chisq::readTableCounts(workspace().table(), counts)) {
+        throw std::runtime_error("generated table has a bad cell");
+    }
+    return counts;
+}
+
+void BM_ReadTableCounts(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(countsOfTheFile());
+    }
+}
+BENCHMARK(BM_ReadTableCounts)->Unit(benchmark::kMillisecond);
+
+void BM_BatchCommand(benchmark::State& state) {
+    for (auto _ : state) {
+        chisq::writeReport(countsOfTheFile(), workspace().report());
+    }
+}
+BENCHMARK(BM_BatchCommand)->Unit(benchmark::kMillisecond);
 
 } // namespace

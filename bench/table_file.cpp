@@ -1,4 +1,4 @@
-// Writing and reading table files of a 1000 x 1000 grid through the 128-byte text files: the
+// Writing and reading table files of a 1000 x 1000 grid through the text files: the
 // save command, the load command's reading alone, and the text file's line reading.
 
 #include "files/table_file.h"

@@ -1,7 +1,9 @@
 // Loading arbitrary table files: a table or one of the program's own failures, never anything
 // else. A table that loads saves to a file that loads back as the same grid, its cells trimmed
 // as the save trims them and holding only what the code page can (the rest comes back as '?').
+// Reading the counts straight from the file ends as the load and the grid's count reading do.
 
+#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "fuzz_input.h"
 #include "table/grid.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <typeinfo>
 
 namespace {
 
@@ -71,6 +75,36 @@ bool sameAfterSave(const chisq::Grid& loaded, const chisq::Grid& reloaded,
     return true;
 }
 
+bool sameBadCell(const std::optional<chisq::BadCell>& a, const std::optional<chisq::BadCell>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->col == b->col && a->row == b->row && a->text == b->text));
+}
+
+// The counts of a loaded grid against those read straight from its file.
+bool sameCounts(const chisq::Grid& loaded, const std::u16string& table,
+                const chisq::CodePage& codePage) {
+    chisq::CountTable fromGrid;
+    chisq::CountTable fromFile;
+    const std::optional<chisq::BadCell> gridBad = chisq::readCounts(loaded, fromGrid);
+    const std::optional<chisq::BadCell> fileBad = chisq::readTableCounts(table, fromFile, codePage);
+    return sameBadCell(gridBad, fileBad) &&
+           (gridBad || (fromGrid.rows == fromFile.rows && fromGrid.cols == fromFile.cols &&
+                        fromGrid.counts == fromFile.counts));
+}
+
+// A file the load refuses is refused alike when only its counts are read.
+bool refusedAlike(const chisq::Exception& refusal, const std::u16string& table,
+                  const chisq::CodePage& codePage) {
+    chisq::clearFailure();
+    try {
+        chisq::CountTable counts;
+        chisq::readTableCounts(table, counts, codePage);
+    } catch (const chisq::Exception& e) {
+        return typeid(e) == typeid(refusal) && e.message() == refusal.message();
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,8 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chisq::Grid loaded = startupGrid();
     try {
         chisq::loadTable(loaded, table, labelWidth, codePage);
-    } catch (const chisq::Exception&) {
+    } catch (const chisq::Exception& refusal) {
+        if (!refusedAlike(refusal, table, codePage)) {
+            std::abort();
+        }
         return 0;
+    }
+    if (!sameCounts(loaded, table, codePage)) {
+        std::abort();
     }
     const std::u16string saved = chisq::fuzz::fileHolding({}, "saved.tbl");
     chisq::saveTable(loaded, saved, codePage);

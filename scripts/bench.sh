@@ -1,27 +1,31 @@
 #!/bin/bash
 # Measures the program on large tables and prints a table of the figures.
 #
-#   scripts/bench.sh [--micro] [BUILD_DIR]     (default build folder: build-perf)
+#   scripts/bench.sh [--micro | --long] [BUILD_DIR]     (default build folder: build-perf)
 #
 # Builds chisq-report, the window and the benchmarks in the default RelWithDebInfo configuration (-O2), generates the
 # test tables (the same bytes every run), then times whole processes: the batch command with
 # hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save offscreen.
-# --micro also runs the Google Benchmark programs of bench/. Installs hyperfine, valgrind and
-# GNU time from Debian when they are missing; the test install list does not carry them.
+# The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
+# --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
+# short way against its independent derivation on a hundred million values. Installs hyperfine,
+# valgrind, GNU time and SciPy from Debian when they are missing; the test install list does not
+# carry them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 micro=0
-if [ "${1:-}" = "--micro" ]; then
-    micro=1
-    shift
-fi
+long=0
+case "${1:-}" in
+--micro) micro=1 && shift ;;
+--long) long=1 && shift ;;
+esac
 build=${1:-build-perf}
 tables=${CHISQ_BENCH_TABLES:-$build/bench-tables}
 
 install_missing() {
     local missing=()
-    for p in hyperfine valgrind time linux-perf strace; do
+    for p in hyperfine valgrind time linux-perf strace python3-scipy; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if ((${#missing[@]})); then
@@ -54,11 +58,18 @@ time_v() {
 
 install_missing
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHISQ_WITH_BENCH=ON >/dev/null
+if ((long)); then
+    cmake --build "$build" -j2 --target test_textio >/dev/null
+    CHISQ_FIXED_FIELD_VALUES=100000000 "$build/test_textio" \
+        --gtest_filter='FixedFieldOracle.AgreesOnMillionsOfShortFields'
+    exit
+fi
 cmake --build "$build" -j2 --target chisq-report bench_window_load bench_batch_report \
     bench_count_rule bench_grid_store bench_number_fields bench_table_file >/dev/null
 
 mkdir -p "$tables"
 make_table 1000 1000 "$tables/t1000x1000.tbl"
+make_table 3000 3000 "$tables/t3000x3000.tbl"
 make_table 10000 1000 "$tables/t10000x1000.tbl"
 report=$(mktemp)
 trap 'rm -f "$report" "$report.json" "$report.stats"' EXIT
@@ -83,6 +94,17 @@ rm -f "$report.json" "$report.stats"
 echo
 echo "== batch command: chisq-report on 10000 x 1000"
 echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t10000x1000.tbl" "$report")"
+
+# Paired with SciPy: the machine is shared, so only the ratio of one hyperfine run counts.
+for t in t1000x1000 t3000x3000; do
+    echo
+    echo "== batch command against SciPy on $t"
+    hyperfine -N --warmup 1 --runs 5 --style basic \
+        "$build/tools/chisq-report $tables/$t.tbl $report" \
+        "/usr/bin/python3 bench/scipy_report.py $tables/$t.tbl $report"
+    echo "chisq-report (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/$t.tbl" "$report")"
+    echo "SciPy (wall, peak memory): $(time_v /usr/bin/python3 bench/scipy_report.py "$tables/$t.tbl" "$report")"
+done
 
 echo
 echo "== window, offscreen: start-up to first paint"

@@ -1,13 +1,12 @@
-// chisq-report TABLE [REPORT]: the calculation without the window. Loads a table file exactly as
-// the window's load command does (TABLE "-": standard input) and writes its report to REPORT, or
-// to standard output when REPORT is absent or "-". --json TABLE and --stats TABLE write the
-// tests of independence to standard output instead: as JSON, or in Japanese for people to read.
+// chisq-report TABLE [REPORT]: the calculation without the window. Reads the counts of a table file
+// (TABLE "-": standard input) with the outcome the window's load and calculation would have, and
+// writes the report to REPORT, or to standard output when REPORT is absent or "-". --json TABLE and
+// --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
+// for people to read.
 
-#include "files/table_file.h"
+#include "files/table_counts.h"
 #include "table/chi_square.h"
-#include "table/grid.h"
 #include "table/independence_statistics.h"
-#include "table/startup_state.h"
 #include "table/statistics_json.h"
 #include "table/statistics_text.h"
 #include "textio/code_page.h"
@@ -33,9 +32,6 @@ namespace {
 constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
-
-// The grid is never drawn; any width serves.
-constexpr int32_t labelWidth = 64;
 
 constexpr const char* usage = "usage: chisq-report TABLE [REPORT] | --json TABLE | --stats TABLE\n";
 
@@ -88,15 +84,12 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
                      argc == 3 ? fileName(argv[2]) : chisq::FileName()};
 }
 
-// Every mode takes its counts from here: the table file loaded exactly as the window's load command
-// loads it, then read by the count rule. Nothing when a cell is not a count; its message is then
-// on standard error.
+// Every mode takes its counts from here: read straight from the table file by the count rule, with
+// the outcome that the window's load and count reading would have. Nothing when a cell is not a
+// count; its message is then on standard error.
 std::optional<chisq::CountTable> loadCounts(const chisq::FileName& tableName) {
-    chisq::Grid grid;
-    chisq::applyStartupState(grid, labelWidth);
-    chisq::loadTable(grid, tableName, labelWidth);
     chisq::CountTable table;
-    if (const std::optional<chisq::BadCell> bad = chisq::readCounts(grid, table)) {
+    if (const std::optional<chisq::BadCell> bad = chisq::readTableCounts(tableName, table)) {
         printLine(stderr, bad->message());
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "textio/utf.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace chisq {
@@ -41,12 +42,6 @@ std::u16string_view savableCell(std::u16string_view text, int32_t col, int32_t r
     return line;
 }
 
-// A ColCount or RowCount as the grid takes it: a value below 1 is 1. Computed in 64 bits so that
-// the largest count in a file cannot wrap round to a small table.
-int64_t gridCount(int32_t dataLines) {
-    return std::max<int64_t>(int64_t(dataLines) + 1, 1);
-}
-
 // A whole table file, read and checked before the grid sees any of it. The texts are kept as
 // the grid keeps them, so that the grid takes them over without a copy.
 struct StagedTable {
@@ -54,28 +49,6 @@ struct StagedTable {
     int32_t rowCount = 1;
     std::vector<CellText> cells; // column by column
 };
-
-int32_t readCount(TextFile& file) {
-    const int32_t count = file.readInteger();
-    file.skipLine();
-    ioCheck();
-    return count;
-}
-
-void readDimensions(TextFile& file, StagedTable& table) {
-    const int64_t colCount = gridCount(readCount(file));
-    if (colCount > Grid::maxColCount) {
-        throw EInvalidGridOperation();
-    }
-    const int64_t rowCount = gridCount(readCount(file));
-    // The label lines count as one data line each, so that a file without data cells still
-    // cannot ask for millions of labels.
-    if (std::max<int64_t>(colCount - 1, 1) * std::max<int64_t>(rowCount - 1, 1) > maxTableCells) {
-        throw ETableTooLarge();
-    }
-    table.colCount = static_cast<int32_t>(colCount);
-    table.rowCount = static_cast<int32_t>(rowCount);
-}
 
 void readCells(TextFile& file, StagedTable& table, ProgressReporter* progress) {
     const size_t cells = size_t(table.colCount - 1) * size_t(table.rowCount - 1);
@@ -98,7 +71,9 @@ StagedTable readTableFile(const FileName& name, const CodePage& codePage,
     TextFile file(codePage);
     file.openRead(name);
     ioCheck();
-    readDimensions(file, table);
+    const TableDimensions dimensions = readTableDimensions(file);
+    table.colCount = dimensions.colCount;
+    table.rowCount = dimensions.rowCount;
     readCells(file, table, progress);
     file.close();
     ioCheck();
@@ -127,10 +102,6 @@ void applyToGrid(StagedTable&& table, Grid& grid, int32_t labelWidth) {
 }
 
 } // namespace
-
-ETableTooLarge::ETableTooLarge()
-    : Exception(u"表が大きすぎます（データセルは " + utf8ToUtf16(std::to_string(maxTableCells)) +
-                u" 個まで）") {}
 
 ECellNotSavable::ECellNotSavable(int32_t col, int32_t row)
     : Exception(u"Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/table_dimensions.h"
 #include "table/progress.h"
 #include "textio/code_page.h"
 #include "textio/exception.h"
@@ -11,15 +12,6 @@
 namespace chisq {
 
 class Grid;
-
-// The most data cells a table file may declare; a larger one is refused before the grid changes.
-inline constexpr int64_t maxTableCells = 10'000'000;
-
-// A table file that declares more cells than the program holds; the message names the limit.
-class ETableTooLarge : public Exception {
-  public:
-    ETableTooLarge();
-};
 
 // A cell whose text, between its trimmed ends, holds a character that ends or breaks a cell
 // line when the file is read back (LF, CR, Ctrl-Z): such a save is refused, since the file

@@ -116,23 +116,28 @@ std::u16string BadCell::message() const {
 std::optional<BadCell> readCounts(const Grid& grid, CountTable& out, ProgressReporter* progress) {
     out.rows = grid.rowCount() - 1;
     out.cols = grid.colCount() - 1;
-    out.counts.clear();
-    out.counts.reserve(cellCount(out));
+    out.counts.assign(cellCount(out), 0);
     ProgressMeter meter(progress, int64_t(cellCount(out)));
-    for (int32_t r = 1; r <= out.rows; ++r) {
-        for (int32_t c = 1; c <= out.cols; ++c) {
-            int32_t count = 0;
-            try {
-                count = parseCount(grid.cell(c, r));
-            } catch (...) {
-                // Whatever stops a cell from being read names that cell, not the reason.
-                return BadCell{c, r, std::u16string(grid.cell(c, r))};
+    // The grid keeps its cells column by column, and reading them in that order keeps to memory
+    // in order; row by row, every cell would be in another column. The cell to name is the first
+    // bad one in row order: the one in the earliest row, and within it the leftmost.
+    std::optional<CellPos> bad;
+    for (int32_t c = 1; c <= out.cols; ++c) {
+        for (int32_t r = 1; r <= out.rows; ++r) {
+            if (!bad || r < bad->row) {
+                if (const std::optional<int32_t> count = countOf(grid.cell(c, r))) {
+                    out.counts[size_t(r - 1) * size_t(out.cols) + size_t(c - 1)] = *count;
+                } else {
+                    bad = CellPos{c, r};
+                }
             }
-            out.counts.push_back(count);
             meter.advance();
         }
     }
     meter.finish();
+    if (bad) {
+        return BadCell{bad->col, bad->row, std::u16string(grid.cell(bad->col, bad->row))};
+    }
     return std::nullopt;
 }
 

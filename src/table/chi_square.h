@@ -46,7 +46,7 @@ class CalculationHost {
     virtual void calculationFinished() = 0;
 };
 
-// Reads every count row by row; the first cell that is not a count ends the reading.
+// Reads every count. The cell named when some are not counts is the first of them row by row.
 std::optional<BadCell> readCounts(const Grid& grid, CountTable& out,
                                   ProgressReporter* progress = nullptr);
 

@@ -220,6 +220,56 @@ void writeFixedForm(FieldText& field, const Scaled& scaled, bool negative, int32
     }
 }
 
+// The fast path: values whose text has at most 15 digits and at most 9 decimals. The exact
+// digits are the value's 18 or 19 significant digits rounded half up at the last decimal; those
+// digits are within a relative 10^-17 of the value, so unless the value times 10^decimals lies
+// next to a half, rounding the value itself gives the same text. Near a half the exact steps run.
+constexpr int32_t quickMaxDecimals = 9;
+constexpr long double quickLimit = 1e15L;
+// Well above the error of the digit string and of the scaling (about 10^-17, relative).
+constexpr long double quickMargin = 0x1p-50L;
+
+bool writeQuickFixedForm(FieldText& field, long double value, int32_t decimals) {
+    if (decimals > quickMaxDecimals) {
+        return false;
+    }
+    const long double scaled = std::fabs(value) * smallPowers[decimals];
+    if (!(scaled < quickLimit)) {
+        return false; // also a NaN or an infinity
+    }
+    const auto whole = static_cast<uint64_t>(scaled);
+    const long double fraction = scaled - static_cast<long double>(whole);
+    const long double margin = std::max(scaled, smallPowers[decimals + 1]) * quickMargin;
+    if (std::fabs(fraction - 0.5L) <= margin) {
+        return false;
+    }
+    const uint64_t rounded = whole + (fraction > 0.5L ? 1 : 0);
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    uint64_t rest = rounded;
+    for (int32_t i = 0; i < decimals; ++i) {
+        *--start = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    const char* fractionStart = start;
+    do {
+        *--start = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+
+    TextBuilder text(field);
+    if (std::signbit(value)) {
+        text.put('-');
+    }
+    text.put(start, static_cast<size_t>(fractionStart - start));
+    if (decimals > 0) {
+        text.put('.');
+        text.put(fractionStart, static_cast<size_t>(end - fractionStart));
+    }
+    return true;
+}
+
 void appendField(std::string& out, const FieldText& field) {
     out.append(field.padding, ' ');
     out.append(field.text, field.length);
@@ -250,6 +300,10 @@ FieldText integerField(int32_t value, int32_t width) {
 
 FieldText fixedField(long double value, int32_t width, int32_t decimals) {
     FieldText field;
+    if (writeQuickFixedForm(field, value, std::clamp(decimals, 0, maxFixedDecimals))) {
+        padToWidth(field, width);
+        return field;
+    }
     if (std::isnan(value) || std::isinf(value)) {
         writeNotANumber(field, value);
     } else {

@@ -18,11 +18,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace chisq {
 namespace {
 
-constexpr size_t bufferSize = 128;
+// Blocks of 128 bytes wherever another process can see them: standard streams, pipes, FIFOs,
+// devices and files written in place. A regular file this program alone has open, one opened by
+// name for reading or the new file of a replacement, moves in large blocks: nobody can see the
+// difference, and the 128-byte blocks cost a system call per 128 bytes.
+constexpr size_t sharedBlockSize = 128;
+constexpr size_t privateBlockSize = 64 * 1024;
 constexpr size_t maxNameLength = 259;
 constexpr size_t maxTokenLength = 32;
 constexpr char endOfDataByte = 0x1A; // Ctrl-Z
@@ -71,7 +77,8 @@ struct TextFile::State {
     bool inputAbsent = false; // the empty name without a standard input: every read fails
     bool endOfData = false;
 
-    char buffer[bufferSize];
+    std::vector<char> buffer = std::vector<char>(sharedBlockSize);
+    size_t blockSize = sharedBlockSize;
     size_t position = 0; // next byte to write or read
     size_t count = 0;    // valid bytes when reading
 
@@ -80,7 +87,13 @@ struct TextFile::State {
     void fail(int32_t code) const { recordFailure(code, name); }
     bool replacing() const { return !replacement.newPath.empty(); }
 
-    void startReading(int descriptor, bool release) {
+    void useBlocksOf(size_t size) {
+        blockSize = size;
+        buffer.resize(size);
+    }
+
+    void startReading(int descriptor, bool release, size_t block = sharedBlockSize) {
+        useBlocksOf(block);
         mode = Mode::Reading;
         fd = descriptor;
         releaseOnClose = release;
@@ -88,7 +101,9 @@ struct TextFile::State {
         position = count = 0;
     }
 
-    void startWriting(int descriptor, bool release, FileKind fileKind) {
+    void startWriting(int descriptor, bool release, FileKind fileKind,
+                      size_t block = sharedBlockSize) {
+        useBlocksOf(block);
         mode = Mode::Writing;
         fd = descriptor;
         releaseOnClose = release;
@@ -119,10 +134,10 @@ struct TextFile::State {
         const size_t size = position;
         position = 0;
         if (device != nullptr) {
-            device->write(std::string_view(buffer, size));
+            device->write(std::string_view(buffer.data(), size));
             return;
         }
-        if (const int32_t code = writeAll(fd, buffer, size); code != 0) {
+        if (const int32_t code = writeAll(fd, buffer.data(), size); code != 0) {
             writeFailure = code;
             fail(code);
         }
@@ -130,12 +145,12 @@ struct TextFile::State {
 
     void put(const char* data, size_t size) {
         while (size > 0) {
-            const size_t chunk = std::min(size, bufferSize - position);
-            std::memcpy(buffer + position, data, chunk);
+            const size_t chunk = std::min(size, blockSize - position);
+            std::memcpy(buffer.data() + position, data, chunk);
             position += chunk;
             data += chunk;
             size -= chunk;
-            if (position == bufferSize) {
+            if (position == blockSize) {
                 handOver();
             }
         }
@@ -143,11 +158,11 @@ struct TextFile::State {
 
     void putSpaces(size_t size) {
         while (size > 0) {
-            const size_t chunk = std::min(size, bufferSize - position);
-            std::memset(buffer + position, ' ', chunk);
+            const size_t chunk = std::min(size, blockSize - position);
+            std::memset(buffer.data() + position, ' ', chunk);
             position += chunk;
             size -= chunk;
-            if (position == bufferSize) {
+            if (position == blockSize) {
                 handOver();
             }
         }
@@ -178,7 +193,7 @@ struct TextFile::State {
             fail(io_code::invalidHandle);
             return false;
         }
-        const ssize_t got = readSome(fd, buffer, bufferSize);
+        const ssize_t got = readSome(fd, buffer.data(), blockSize);
         if (got < 0) {
             // A pipe whose writer has gone just has no more data.
             if (errno == EPIPE) {
@@ -188,8 +203,9 @@ struct TextFile::State {
             }
             return false;
         }
-        const auto* stop = static_cast<const char*>(std::memchr(buffer, endOfDataByte, got));
-        count = stop != nullptr ? static_cast<size_t>(stop - buffer) : static_cast<size_t>(got);
+        const char* data = buffer.data();
+        const auto* stop = static_cast<const char*>(std::memchr(data, endOfDataByte, got));
+        count = stop != nullptr ? static_cast<size_t>(stop - data) : static_cast<size_t>(got);
         endOfData = got == 0 || stop != nullptr;
         return count > 0;
     }
@@ -234,10 +250,12 @@ struct TextFile::State {
                 fail(code);
                 return;
             }
-            // Without a new file the target itself is written, through its own descriptor.
+            // Without a new file the target itself is written, through its own descriptor, in the
+            // blocks another process reading it could see.
             const int descriptor =
                 replacing() ? replacement.newFd : std::exchange(replacement.newFd, -1);
-            startWriting(descriptor, true, FileKind::DiskFile);
+            startWriting(descriptor, true, FileKind::DiskFile,
+                         replacing() ? privateBlockSize : sharedBlockSize);
             return;
         }
         const OpenedFile opened = openInPlace(target);
@@ -362,7 +380,8 @@ void TextFile::openRead(const FileName& name) {
         s.fail(opened.code);
         return;
     }
-    s.startReading(opened.fd, true);
+    s.startReading(opened.fd, true,
+                   opened.kind == FileKind::DiskFile ? privateBlockSize : sharedBlockSize);
 }
 
 void TextFile::writeInteger(int32_t value, int32_t width) {
@@ -454,13 +473,13 @@ void TextFile::readLine(std::u16string& out) {
     }
     s.bytes.clear();
     while (s.hasByte()) {
-        const char* start = s.buffer + s.position;
-        const char* end = s.buffer + s.count;
+        const char* start = s.buffer.data() + s.position;
+        const char* end = s.buffer.data() + s.count;
         const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', end - start));
         const char* stop = lineFeed != nullptr ? lineFeed : end;
         // Every CR inside a line is dropped, the one before its LF included.
         std::copy_if(start, stop, std::back_inserter(s.bytes), [](char c) { return c != '\r'; });
-        s.position = static_cast<size_t>(stop - s.buffer);
+        s.position = static_cast<size_t>(stop - s.buffer.data());
         if (lineFeed != nullptr) {
             break;
         }
@@ -474,11 +493,11 @@ void TextFile::skipLine() {
         return;
     }
     while (s.hasByte()) {
-        const char* start = s.buffer + s.position;
+        const char* start = s.buffer.data() + s.position;
         const auto* lineFeed =
             static_cast<const char*>(std::memchr(start, '\n', s.count - s.position));
         if (lineFeed != nullptr) {
-            s.position = static_cast<size_t>(lineFeed - s.buffer) + 1;
+            s.position = static_cast<size_t>(lineFeed - s.buffer.data()) + 1;
             return;
         }
         s.position = s.count;

@@ -182,16 +182,17 @@ struct OsFailureCase {
 };
 
 const OsFailureCase osFailureCases[] = {
-    {"ReadFailsAmongTheCells", "read", 3},
+    {"ReadFailsAmongTheCells", "read", 1},
     {"CloseFails", "close", 0},
 };
 
 class LoadOsFailure : public LoadTable, public testing::WithParamInterface<OsFailureCase> {};
 
 TEST_P(LoadOsFailure, GridUnchanged) {
-    std::string bytes = "20\r\n20\r\n";
-    for (int i = 0; i < 400; ++i) {
-        bytes += std::to_string(i) + "\r\n";
+    // About 200,000 bytes: the cells go on past the first block.
+    std::string bytes = "200\r\n200\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        bytes += std::to_string(i % 1000) + "\r\n";
     }
     test::writeBytes(dir / "table.tbl", bytes);
     Grid grid = test::gridWithRows({{u"1", u"2"}}, 90);

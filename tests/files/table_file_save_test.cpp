@@ -103,7 +103,8 @@ TEST_F(SaveTable, ManyBuffersOfOutputArriveInOrder) {
 
 // A full disk part-way, or a failed replacement at the end, costs the user no saved table.
 TEST_F(SaveTable, FailureKeepsTheSavedTable) {
-    const Grid grid = test::gridWithRows(test::Rows(30, {u"123", u"456", u"789"}));
+    // 90,000 bytes: more than the first block of the new file.
+    const Grid grid = test::gridWithRows(test::Rows(6000, {u"123", u"456", u"789"}));
     // The second block written, or the one replacement.
     for (const auto& [call, skip] : {std::pair{"write", 1}, std::pair{"rename", 0}}) {
         test::writeBytes(dir / "table.tbl", "1\r\n1\r\nsaved\r\n");

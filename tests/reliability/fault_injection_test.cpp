@@ -33,8 +33,9 @@ struct TableCase {
 const TableCase tableCases[] = {
     {"OneCell", {{u"7"}}},
     {"WorkedExample", {{u"5", u"3", u"2"}, {u"1", u"4", u"6"}}},
-    // Output and input of several 128-byte blocks, so that failures fall between blocks too.
-    {"SeveralBlocks", Rows(12, {u"123456", u"7", u"89012", u"345"})},
+    // Output and input of several blocks (a regular file moves in large ones), so that failures
+    // fall between blocks too.
+    {"SeveralBlocks", Rows(4000, {u"123456", u"7", u"89012", u"345"})},
 };
 
 // The errno values injected and the message the user must see for each.

@@ -231,7 +231,8 @@ TEST(ChiSquareFault, FlagsRaisedOrClearedBetweenTheDivisionsChangeNothing) {
 TEST(ChiSquareFileFailure, FullDiskKeepsTheOldReport) {
     test::ScratchDir dir;
     test::writeBytes(dir / "report.txt", "old");
-    const CountTable table = countsOf(Rows(20, {u"10", u"20", u"30", u"40"}));
+    // About 260,000 bytes of report: the third block of the new file meets the full disk.
+    const CountTable table = countsOf(Rows(5000, {u"10", u"20", u"30", u"40"}));
     const CodePage utf8("UTF-8");
     test::OsCallLog log;
     log.fail("write", ENOSPC, 2);

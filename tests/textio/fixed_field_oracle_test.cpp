@@ -6,12 +6,14 @@
 #include "textio/number_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <string>
 
@@ -51,12 +53,8 @@ long double compose(bool negative, int field, uint64_t significand) {
 }
 
 int bitLength(u128 v) {
-    int length = 0;
-    while (v != 0) {
-        v >>= 1;
-        ++length;
-    }
-    return length;
+    const auto high = static_cast<uint64_t>(v >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<uint64_t>(v));
 }
 
 // v >> shift, rounded to nearest with ties to even.
@@ -117,9 +115,15 @@ int binaryExponent(Extended e) {
     return bitLength(e.significand) - 1 + e.exponent;
 }
 
+// Each power read once: the oracle runs on millions of values.
 Extended powerOfTen(int k) {
+    static std::map<int, Extended> known;
+    const auto found = known.find(k);
+    if (found != known.end()) {
+        return found->second;
+    }
     const std::string text = "1e" + std::to_string(k);
-    return decompose(std::strtold(text.c_str(), nullptr));
+    return known[k] = decompose(std::strtold(text.c_str(), nullptr));
 }
 
 struct Scaled {
@@ -260,10 +264,25 @@ class FixedFieldOracle : public testing::Test {
     }
 
     void compare(long double x, int32_t width, int32_t places) {
-        char shown[64];
-        std::snprintf(shown, sizeof shown, "%.21Lg", x);
-        ASSERT_EQ(implementation(x, width, places), fixedOracle(x, width, places))
-            << shown << " width " << width << " decimals " << places;
+        const std::string expected = fixedOracle(x, width, places);
+        const std::string written = implementation(x, width, places);
+        if (written != expected) { // the value is shown only then: printing it costs more
+            char shown[64];
+            std::snprintf(shown, sizeof shown, "%.21Lg", x);
+            ASSERT_EQ(written, expected) << shown << " width " << width << " decimals " << places;
+        }
+    }
+
+    // x moved by steps units in the last place of its significand, within its binade.
+    static long double nudged(long double x, int steps) {
+        uint64_t significand;
+        std::memcpy(&significand, &x, sizeof significand);
+        const uint64_t moved = significand + static_cast<uint64_t>(static_cast<int64_t>(steps));
+        if ((moved >> 63) != (significand >> 63)) {
+            return x;
+        }
+        std::memcpy(&x, &moved, sizeof moved);
+        return x;
     }
 };
 
@@ -290,6 +309,51 @@ TEST_F(FixedFieldOracle, AgreesAroundTheExponentFormBoundary) {
         const long double x =
             std::ldexp(static_cast<long double>(bits() | 1) / 0x1p64L, between(110, 130));
         compare(x, between(0, 30), decimals());
+    }
+}
+
+// Values of the kind a report writes, where the field takes its short way, and values just around
+// the halves where it must not: expected frequencies T x U / N, plain decimals, and halves at
+// every number of places nudged by a few units in the last place. CHISQ_FIXED_FIELD_VALUES sets
+// how many (scripts/bench.sh --long runs a hundred million).
+TEST_F(FixedFieldOracle, AgreesOnMillionsOfShortFields) {
+    const long double powersOfTen[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L,
+                                       1e6L, 1e7L, 1e8L, 1e9L, 1e10L};
+    const char* setting = std::getenv("CHISQ_FIXED_FIELD_VALUES");
+    const long total = setting != nullptr ? std::atol(setting) : 3'000'000;
+    for (long i = 0; i < total; ++i) {
+        long double x = 0;
+        int32_t places = between(0, 10);
+        switch (i % 4) {
+        case 0: { // an expected frequency
+            const auto rowTotal = static_cast<int64_t>(bits() % 2'000'000'000);
+            const auto colTotal = static_cast<int64_t>(bits() % 2'000'000'000);
+            const auto grand = static_cast<int64_t>(bits() % 2'000'000'000) + 1;
+            x = static_cast<long double>(static_cast<__int128>(rowTotal >> between(0, 30)) *
+                                         (colTotal >> between(0, 30))) /
+                static_cast<long double>(grand >> between(0, 30) | 1);
+            places = between(0, 3);
+            break;
+        }
+        case 1: // any value of up to 16 digits
+            x = std::ldexp(static_cast<long double>(bits() | 1) / 0x1p64L, between(-70, 54));
+            break;
+        case 2: { // a half at the last place, a few units in the last place away
+            const long double half =
+                (static_cast<long double>(bits() % 100'000'000'000ull) + 0.5L) /
+                powersOfTen[places];
+            x = nudged(half, between(-40, 40));
+            break;
+        }
+        case 3: // around the largest value with a short text
+            x = std::ldexp(static_cast<long double>(bits() | 1) / 0x1p64L, between(45, 52)) /
+                powersOfTen[places];
+            break;
+        }
+        if (between(0, 7) == 0) {
+            x = -x;
+        }
+        compare(x, between(0, 10), places);
     }
 }
 

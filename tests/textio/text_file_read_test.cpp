@@ -169,17 +169,52 @@ TEST_F(TextFileRead, LongLineDecodesCharactersSplitAcrossBlocks) {
     EXPECT_EQ(file.readLine(), text);
 }
 
-TEST_F(TextFileRead, ReadsInBlocksOf128Bytes) {
-    put("blocks.txt", std::string(300, '1') + "\r\n");
-    TextFile file(cp932);
-    file.openRead(name("blocks.txt"));
-    OsCallLog log;
-    file.readLine();
-    file.skipLine();
-    file.readLine();
-    ASSERT_EQ(log.reads.size(), 4u); // 128, 128, 46, then the end
-    for (const size_t size : log.reads) {
-        EXPECT_EQ(size, 128u);
+// Where another process can watch the blocks (a standard input it shares, a named pipe) reads
+// ask for 128 bytes; a regular file opened by name is the program's own and is read in large
+// blocks.
+TEST_F(TextFileRead, BlockSizeFollowsWhoCanSeeTheBlocks) {
+    const std::string bytes = std::string(300, '1') + "\r\n";
+    put("blocks.txt", bytes);
+    // The sizes that the reads of a file just opened ask for.
+    const auto readAll = [&](TextFile& file) {
+        OsCallLog log;
+        EXPECT_EQ(file.readLine(), std::u16string(300, u'1'));
+        file.skipLine();
+        EXPECT_EQ(file.readLine(), u"");
+        file.close();
+        EXPECT_EQ(takeFailure(), 0);
+        return log.reads;
+    };
+    const std::vector<size_t> sharedBlocks = {128, 128, 128, 128}; // 128, 128, 46, the end
+    {
+        SCOPED_TRACE("regular file by name");
+        TextFile file(cp932);
+        file.openRead(name("blocks.txt"));
+        const std::vector<size_t> reads = readAll(file);
+        ASSERT_EQ(reads.size(), 2u); // the whole file, then the end
+        EXPECT_GT(reads[0], bytes.size());
+    }
+    {
+        SCOPED_TRACE("standard input from the same file");
+        const int fd = ::open((dir / "blocks.txt").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const RedirectedStream redirect(STDIN_FILENO, fd);
+        ::close(fd);
+        TextFile file(cp932);
+        file.openRead(u"");
+        EXPECT_EQ(readAll(file), sharedBlocks);
+    }
+    {
+        SCOPED_TRACE("named pipe");
+        const std::string fifo = (dir / "fifo").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int writer = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        TextFile file(cp932);
+        file.openRead(name("fifo"));
+        ::close(writer);
+        EXPECT_EQ(readAll(file), sharedBlocks);
     }
 }
 

@@ -53,7 +53,8 @@ class TextFileReplace : public test::TextFileTest {
         EXPECT_EQ(takeFailure(), 0);
         OsCallLog log;
         faults(log);
-        for (int i = 0; i < 20; ++i) {
+        // 180,000 bytes: two whole blocks of the new file and a rest at close.
+        for (int i = 0; i < 10000; ++i) {
             file.writeText(u"new line of text");
             file.endLine();
         }
@@ -319,7 +320,7 @@ TEST_F(TextFileReplace, HardLinkedTargetIsWrittenInPlace) {
     EXPECT_EQ(replaceUnder([](OsCallLog&) {}), 0);
 
     std::string expected;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         expected += "new line of text\r\n";
     }
     EXPECT_EQ(bytesOf("target.txt"), expected);

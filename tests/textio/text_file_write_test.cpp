@@ -138,6 +138,59 @@ TEST_F(TextFileWrite, ExactlyOneBlockIsHandedOverAtItsLastByte) {
     EXPECT_EQ(bytesOf("one.txt"), std::string(127, 'b') + "c");
 }
 
+// A file written in place and a standard output can be watched while they grow, and receive
+// 128-byte blocks; the new file of a replacement is nobody's until it takes the target's place,
+// and receives large blocks.
+TEST_F(TextFileWrite, BlockSizeFollowsWhoCanSeeTheBlocks) {
+    const std::string line(398, 'q'); // 400 bytes with CR LF
+    const auto writeLines = [&](TextFile& file) {
+        OsCallLog log;
+        for (int i = 0; i < 500; ++i) {
+            file.writeText(test::ascii16(line));
+            file.endLine();
+        }
+        file.close();
+        EXPECT_EQ(takeFailure(), 0);
+        return log.writes;
+    };
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        expected += line + "\r\n";
+    }
+    for (const WriteMode mode : {WriteMode::InPlace, WriteMode::ReplaceWhenComplete}) {
+        const bool replacing = mode == WriteMode::ReplaceWhenComplete;
+        SCOPED_TRACE(replacing ? "replacement" : "in place");
+        TextFile file(cp932);
+        file.openWrite(name("blocks.txt"), mode);
+        const std::vector<OsCallLog::Write> writes = writeLines(file);
+        EXPECT_EQ(bytesOf("blocks.txt"), expected);
+        if (replacing) {
+            ASSERT_GE(writes.size(), 2u);
+            EXPECT_LT(writes.size(), 10u);
+            EXPECT_GT(writes[0].size, 128u);
+        } else {
+            ASSERT_EQ(writes.size(), expected.size() / 128 + 1);
+            for (size_t i = 0; i + 1 < writes.size(); ++i) {
+                ASSERT_EQ(writes[i].size, 128u) << "write " << i;
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("standard output to a regular file");
+        const int fd = ::open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const RedirectedStream redirect(STDOUT_FILENO, fd);
+        ::close(fd);
+        TextFile file(cp932);
+        file.openWrite(u"", WriteMode::ReplaceWhenComplete);
+        const std::vector<OsCallLog::Write> writes = writeLines(file);
+        ASSERT_EQ(writes.size(), expected.size() / 128 + 1);
+        EXPECT_EQ(writes[0].size, 128u);
+        EXPECT_EQ(writes[writes.size() - 2].size, 128u);
+        EXPECT_EQ(bytesOf("stdout.txt"), expected);
+    }
+}
+
 TEST_F(TextFileWrite, CharacterDeviceIsHandedEachLineAtOnce) {
     OsCallLog log;
     TextFile file(cp932);
