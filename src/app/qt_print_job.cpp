@@ -60,6 +60,7 @@ bool QtPrintJob::begin(const QPageLayout& layout, const QString& docName) {
 }
 
 void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
+    drawLine();
     QFont font(QString::fromUtf16(name.data(), name.size()));
     font.setPointSize(points);
     painter_.setFont(font);
@@ -108,20 +109,50 @@ int32_t QtPrintJob::pageHeight() const {
 }
 
 void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
+    if (y != lineY_) {
+        drawLine();
+        lineY_ = y;
+    }
     const ShapedText& shaped = shape(text);
     const QPointF origin(x, y + fontMetrics().ascent() - shaped.ascent);
     for (const QGlyphRun& run : shaped.glyphs) {
-        painter_.drawGlyphRun(origin, run);
+        addToLine(origin, run);
     }
 }
 
+void QtPrintJob::addToLine(QPointF origin, const QGlyphRun& run) {
+    const QRawFont font = run.rawFont();
+    if (line_.empty() || !(line_.back().font == font)) {
+        line_.push_back({font, {}, {}});
+    }
+    LineRun& target = line_.back();
+    target.indexes.append(run.glyphIndexes());
+    for (const QPointF& position : run.positions()) {
+        // The same sum the painter forms for a run drawn at origin.
+        target.positions.append(origin + position);
+    }
+}
+
+void QtPrintJob::drawLine() {
+    for (LineRun& part : line_) {
+        QGlyphRun run;
+        run.setRawFont(part.font);
+        run.setGlyphIndexes(part.indexes);
+        run.setPositions(part.positions);
+        painter_.drawGlyphRun(QPointF(0, 0), run);
+    }
+    line_.clear();
+}
+
 void QtPrintJob::newPage() {
+    drawLine();
     if (!printer_.newPage()) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
 }
 
 void QtPrintJob::end() {
+    drawLine();
     const bool ended = painter_.end();
     const QPrinter::PrinterState state = printer_.printerState();
     if (!ended || state == QPrinter::Error || state == QPrinter::Aborted) {
@@ -137,6 +168,13 @@ void QtPrintJob::abort() noexcept {
     // A document for a queue is simply never sent. A PDF file cannot be withdrawn once begun;
     // ending it is the only way to free the printer, and it then holds what was placed so far.
     queue_.reset();
+    if (painter_.isActive()) {
+        try {
+            drawLine();
+        } catch (...) {
+            line_.clear(); // out of memory while discarding: the line in progress is lost with it
+        }
+    }
     printer_.abort();
     if (painter_.isActive()) {
         painter_.end();

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <QTemporaryFile>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace chisq {
 
@@ -49,10 +51,21 @@ class QtPrintJob : public PrintJob {
     // Shaping costs far more than drawing, and a listing repeats the same few fields.
     static constexpr qsizetype maxShapedTexts = 4096;
 
+    // Glyphs of one font placed on the line in progress, in page coordinates.
+    struct LineRun {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+
     QtPrintJob() = default;
     bool begin(const QPageLayout& layout, const QString& docName);
     const ShapedText& shape(std::u16string_view text) const;
     const QFontMetrics& fontMetrics() const;
+    // Each call into the PDF engine costs as much as the glyphs it writes, so the texts of a line
+    // are collected, at exactly their own positions, and drawn as one run per font.
+    void addToLine(QPointF origin, const QGlyphRun& run);
+    void drawLine();
 
     std::optional<QString> queue_;
     std::unique_ptr<QTemporaryFile> spool_; // the document on its way to the queue
@@ -60,6 +73,8 @@ class QtPrintJob : public PrintJob {
     QPainter painter_;
     mutable std::optional<QFontMetrics> metrics_; // of the current font
     mutable QHash<QString, ShapedText> shaped_;   // texts shaped in the current font
+    std::vector<LineRun> line_;                   // drawn when the line or the page changes
+    int32_t lineY_ = 0;
 };
 
 } // namespace chisq
