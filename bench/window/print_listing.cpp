@@ -3,7 +3,10 @@
 // seed), as in the benchmark tables. Prints the wall and CPU time, the file size and the peak
 // memory.
 //
-//   QT_QPA_PLATFORM=offscreen bench_window_print [ROWS COLS [RUNS]]     (default 1000 1000 1)
+//   QT_QPA_PLATFORM=offscreen bench_window_print [ROWS COLS [RUNS [PDF]]]     (default 1000 1000 1,
+//   a temporary file)
+//
+// PDF keeps the document, to compare the pages of two builds (pdftotext -bbox).
 
 #include "files/print_listing.h"
 
@@ -62,12 +65,12 @@ int main(int argc, char** argv) {
     const int32_t cols = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
     if (rows < 1 || cols < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_window_print [ROWS COLS [RUNS]]\n");
+        std::fprintf(stderr, "usage: bench_window_print [ROWS COLS [RUNS [PDF]]]\n");
         return 2;
     }
     const chisq::Grid grid = randomCounts(rows, cols);
     QTemporaryDir dir;
-    const QString path = dir.filePath("listing.pdf");
+    const QString path = argc > 4 ? QString::fromLocal8Bit(argv[4]) : dir.filePath("listing.pdf");
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QString>
 #include <QTextLayout>
 
@@ -18,6 +19,33 @@ namespace {
 QPageLayout withMinimumMargins(QPageLayout layout) {
     layout.setMargins(layout.minimumMargins());
     return layout;
+}
+
+// The glyphs of a laid-out text that leave a mark. A listing is more than half blanks (its
+// fields are right-aligned in spaces), and every glyph costs its own text operator in the PDF;
+// the marks keep their positions, so the page looks the same without the blanks.
+QList<QGlyphRun> inkedGlyphs(const QTextLayout& layout) {
+    QList<QGlyphRun> runs;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> inkedIndexes;
+        QList<QPointF> inkedPositions;
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            if (!font.pathForGlyph(indexes[i]).isEmpty()) {
+                inkedIndexes.append(indexes[i]);
+                inkedPositions.append(positions[i]);
+            }
+        }
+        if (!inkedIndexes.isEmpty()) {
+            QGlyphRun inked = run;
+            inked.setGlyphIndexes(inkedIndexes);
+            inked.setPositions(inkedPositions);
+            runs.append(inked);
+        }
+    }
+    return runs;
 }
 
 } // namespace
@@ -81,7 +109,7 @@ const QtPrintJob::ShapedText& QtPrintJob::shape(std::u16string_view text) const 
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    ShapedText shaped{fontMetrics().horizontalAdvance(key), line.ascent(), layout.glyphRuns()};
+    ShapedText shaped{fontMetrics().horizontalAdvance(key), line.ascent(), inkedGlyphs(layout)};
     return *shaped_.insert(key, std::move(shaped));
 }
 
