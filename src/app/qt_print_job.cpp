@@ -93,24 +93,31 @@ void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
     font.setPointSize(points);
     painter_.setFont(font);
     metrics_.emplace(painter_.fontMetrics());
+    lastShaped_ = nullptr;
     shaped_.clear();
 }
 
 const QtPrintJob::ShapedText& QtPrintJob::shape(std::u16string_view text) const {
-    const QString key = QString::fromUtf16(text.data(), text.size());
-    if (const auto found = shaped_.constFind(key); found != shaped_.constEnd()) {
-        return *found;
+    if (lastShaped_ != nullptr && lastShaped_->first == text) {
+        return lastShaped_->second;
+    }
+    if (const auto found = shaped_.find(text); found != shaped_.end()) {
+        lastShaped_ = &*found;
+        return found->second;
     }
     if (shaped_.size() >= maxShapedTexts) {
+        lastShaped_ = nullptr;
         shaped_.clear();
     }
+    const QString string = QString::fromUtf16(text.data(), text.size());
     // The layout only reads the printer's resolution.
-    QTextLayout layout(key, painter_.font(), const_cast<QPrinter*>(&printer_));
+    QTextLayout layout(string, painter_.font(), const_cast<QPrinter*>(&printer_));
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    ShapedText shaped{fontMetrics().horizontalAdvance(key), line.ascent(), inkedGlyphs(layout)};
-    return *shaped_.insert(key, std::move(shaped));
+    ShapedText shaped{fontMetrics().horizontalAdvance(string), line.ascent(), inkedGlyphs(layout)};
+    lastShaped_ = &*shaped_.emplace(std::u16string(text), std::move(shaped)).first;
+    return lastShaped_->second;
 }
 
 const QFontMetrics& QtPrintJob::fontMetrics() const {
