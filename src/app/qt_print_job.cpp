@@ -33,7 +33,9 @@ QList<QGlyphRun> inkedGlyphs(const QTextLayout& layout) {
         QList<quint32> inkedIndexes;
         QList<QPointF> inkedPositions;
         for (qsizetype i = 0; i < indexes.size(); ++i) {
-            if (!font.pathForGlyph(indexes[i]).isEmpty()) {
+            // A glyph drawn from a bitmap has no outline but does have an extent.
+            if (!font.pathForGlyph(indexes[i]).isEmpty() ||
+                !font.boundingRect(indexes[i]).isEmpty()) {
                 inkedIndexes.append(indexes[i]);
                 inkedPositions.append(positions[i]);
             }
