@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace chisq {
@@ -62,5 +63,9 @@ class CellColumn {
     std::vector<CellText> stored_;    // the texts that do not pack
     std::vector<uint32_t> freeSlots_; // indexes of stored_ that no cell uses
 };
+
+// The grid's vector of columns moves them as it grows; a copy would free the texts that a
+// CellRead being written into another cell still points to.
+static_assert(std::is_nothrow_move_constructible_v<CellColumn>);
 
 } // namespace chisq
