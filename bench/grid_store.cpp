@@ -34,7 +34,7 @@ int64_t readBack(const Grid& grid) {
     int64_t units = 0;
     for (int32_t row = 0; row < grid.rowCount(); ++row) {
         for (int32_t col = 0; col < grid.colCount(); ++col) {
-            units += int64_t(grid.cell(col, row).size());
+            units += int64_t(grid.cell(col, row).view().size());
         }
     }
     return units;
@@ -56,7 +56,7 @@ void BM_Fill(benchmark::State& state) {
         Grid grid;
         fill(grid, cols, rows);
         bytesPerCell = double(heapInUse() - before) / (double(cols + 1) * double(rows + 1));
-        benchmark::DoNotOptimize(grid.cell(cols, rows).data());
+        benchmark::DoNotOptimize(grid.cell(cols, rows).view().size());
     }
     state.counters["heap_bytes_per_cell"] = bytesPerCell;
     state.SetItemsProcessed(int64_t(state.iterations()) * cols * rows);

@@ -1,6 +1,6 @@
 #include "files/table_file.h"
 
-#include "table/cell_text.h"
+#include "table/cell_column.h"
 #include "table/grid.h"
 #include "table/grid_bulk_update.h"
 #include "table/labels.h"
@@ -42,25 +42,30 @@ std::u16string_view savableCell(std::u16string_view text, int32_t col, int32_t r
     return line;
 }
 
-// A whole table file, read and checked before the grid sees any of it. The texts are kept as
-// the grid keeps them, so that the grid takes them over without a copy.
+// A whole table file, read and checked before the grid sees any of it. The texts are kept in
+// the grid's own columns, so that the grid takes them over without a copy.
 struct StagedTable {
     int32_t colCount = 1;
     int32_t rowCount = 1;
-    std::vector<CellText> cells; // column by column
+    std::vector<CellColumn> columns; // columns[c - 1] holds column c, its label row left empty
 };
 
 void readCells(TextFile& file, StagedTable& table, ProgressReporter* progress) {
-    const size_t cells = size_t(table.colCount - 1) * size_t(table.rowCount - 1);
-    table.cells.reserve(cells);
-    ProgressMeter meter(progress, int64_t(cells));
+    const size_t cols = size_t(table.colCount - 1);
+    const size_t rows = size_t(table.rowCount - 1);
+    ProgressMeter meter(progress, int64_t(cols * rows));
+    table.columns.resize(cols);
     std::u16string line;
-    for (size_t i = 0; i < cells; ++i) {
-        file.readLine(line);
-        file.skipLine();
-        ioCheck();
-        table.cells.emplace_back(line);
-        meter.advance();
+    for (CellColumn& column : table.columns) {
+        column.reserve(rows + 1);
+        column.append(u"");
+        for (size_t r = 0; r < rows; ++r) {
+            file.readLine(line);
+            file.skipLine();
+            ioCheck();
+            column.append(line);
+            meter.advance();
+        }
     }
     meter.finish();
 }
@@ -87,11 +92,8 @@ void applyToGrid(StagedTable&& table, Grid& grid, int32_t labelWidth) {
     for (int32_t c = 0; c < table.colCount; ++c) {
         grid.setColWidth(c, labelWidth);
     }
-    size_t index = 0;
     for (int32_t c = 1; c < table.colCount; ++c) {
-        for (int32_t r = 1; r < table.rowCount; ++r) {
-            grid.setCell(c, r, std::move(table.cells[index++]));
-        }
+        grid.replaceColumn(c, std::move(table.columns[size_t(c - 1)]));
     }
     for (int32_t r = 1; r < table.rowCount; ++r) {
         grid.setCell(0, r, rowLabel(r));

@@ -5,8 +5,8 @@
 
 namespace chisq {
 
-// One cell's text in 16 bytes: up to seven UTF-16 units inline, a longer text on the heap.
-// Most cells hold short counts, so a table of millions of cells needs no allocation per cell.
+// One cell's text in 16 bytes: up to seven UTF-16 units inline, a longer text on the heap. A
+// column keeps in this form the texts it cannot pack, so a short one still needs no allocation.
 class CellText {
   public:
     CellText() noexcept;

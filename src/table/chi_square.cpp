@@ -136,7 +136,7 @@ std::optional<BadCell> readCounts(const Grid& grid, CountTable& out, ProgressRep
     }
     meter.finish();
     if (bad) {
-        return BadCell{bad->col, bad->row, std::u16string(grid.cell(bad->col, bad->row))};
+        return BadCell{bad->col, bad->row, std::u16string(grid.cell(bad->col, bad->row).view())};
     }
     return std::nullopt;
 }

@@ -1,29 +1,11 @@
 #include "table/grid.h"
 
 #include "table/grid_observer.h"
+#include "table/vector_growth.h"
 
 #include <algorithm>
 
 namespace chisq {
-namespace {
-
-// Grows a vector to hold index size - 1. A vector filled from empty doubles its capacity but
-// stops at the count the grid can show, so a column filled to the row count holds exactly that
-// many cells; past that it grows by an eighth, so that adding row after row still copies each
-// column only now and then.
-template <typename T>
-void growTo(std::vector<T>& items, size_t size, size_t limit, const T& fill = T()) {
-    if (items.size() >= size) {
-        return;
-    }
-    const size_t capacity = items.capacity();
-    if (capacity < size) {
-        items.reserve(std::max({size, std::min(2 * capacity, limit), capacity + capacity / 8}));
-    }
-    items.resize(size, fill);
-}
-
-} // namespace
 
 EInvalidGridOperation::EInvalidGridOperation() : Exception(u"グリッドが大きすぎます") {}
 
@@ -70,13 +52,12 @@ void Grid::changeCount(int32_t& lineCount, int32_t& fixedLines, int32_t CellPos:
     }
 }
 
-std::u16string_view Grid::cell(int32_t col, int32_t row) const {
+CellRead Grid::cell(int32_t col, int32_t row) const {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_ ||
-        size_t(col) >= columns_.size()) {
+        size_t(col) >= columns_.size() || size_t(row) >= columns_[col].size()) {
         return {};
     }
-    const std::vector<CellText>& column = columns_[col];
-    return size_t(row) < column.size() ? column[row].view() : std::u16string_view();
+    return columns_[col].at(size_t(row));
 }
 
 void Grid::setCell(int32_t col, int32_t row, std::u16string_view text) {
@@ -84,22 +65,22 @@ void Grid::setCell(int32_t col, int32_t row, std::u16string_view text) {
     if (cell(col, row) == text) {
         return;
     }
-    // Copied before the storage grows: the text may be a view of another cell of this grid.
-    store(col, row, CellText(text));
-}
-
-void Grid::setCell(int32_t col, int32_t row, CellText&& text) {
-    checkInside(col, row);
-    if (cell(col, row) == text.view()) {
-        return;
-    }
-    store(col, row, std::move(text));
-}
-
-void Grid::store(int32_t col, int32_t row, CellText&& text) {
-    slot(col, row) = std::move(text);
+    column(col, row + 1).set(size_t(row), text);
     if (notifying()) {
         observer_->cellChanged(col, row);
+    }
+}
+
+void Grid::replaceColumn(int32_t col, CellColumn&& cells) {
+    checkInside(col, int32_t(std::max<size_t>(cells.size(), 1) - 1));
+    CellColumn& target = column(col, 0);
+    // Rows the counts hide keep their texts, as they would through setCell.
+    for (size_t row = cells.size(); row < target.size(); ++row) {
+        cells.append(target.at(row).view());
+    }
+    target = std::move(cells);
+    if (notifying()) {
+        observer_->cellsReset();
     }
 }
 
@@ -151,11 +132,11 @@ void Grid::checkInside(int32_t col, int32_t row) const {
     }
 }
 
-CellText& Grid::slot(int32_t col, int32_t row) {
+CellColumn& Grid::column(int32_t col, int32_t rows) {
     growTo(columns_, size_t(col) + 1, size_t(colCount_));
-    std::vector<CellText>& column = columns_[col];
-    growTo(column, size_t(row) + 1, size_t(rowCount_));
-    return column[row];
+    CellColumn& cells = columns_[col];
+    cells.growTo(size_t(rows), size_t(rowCount_));
+    return cells;
 }
 
 } // namespace chisq

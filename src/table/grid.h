@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/cell_text.h"
+#include "table/cell_column.h"
 #include "textio/exception.h"
 
 #include <cstdint>
@@ -53,10 +53,12 @@ class Grid {
 
     // Outside the counts every cell reads as empty (a hidden text shows again only when a count
     // brings its cell back). Writing outside the counts raises EInvalidGridOperation.
-    std::u16string_view cell(int32_t col, int32_t row) const;
+    CellRead cell(int32_t col, int32_t row) const;
     void setCell(int32_t col, int32_t row, std::u16string_view text);
-    // The same, taking over a text already made, so that a long one is not copied again.
-    void setCell(int32_t col, int32_t row, CellText&& text);
+    // Takes over a column of texts made elsewhere for rows 0 up to cells.size() - 1, without a
+    // copy; texts that the counts hide below them are kept. Outside ColCount, or with more cells
+    // than RowCount, raises EInvalidGridOperation.
+    void replaceColumn(int32_t col, CellColumn&& cells);
 
     int32_t colWidth(int32_t col) const;
     void setColWidth(int32_t col, int32_t width); // EInvalidGridOperation outside ColCount
@@ -77,8 +79,7 @@ class Grid {
     void changeCount(int32_t& lineCount, int32_t& fixedLines, int32_t CellPos::*axis,
                      int32_t count);
     void checkInside(int32_t col, int32_t row) const;
-    CellText& slot(int32_t col, int32_t row);
-    void store(int32_t col, int32_t row, CellText&& text);
+    CellColumn& column(int32_t col, int32_t rows);
     bool notifying() const { return observer_ != nullptr && bulkDepth_ == 0; }
 
     int32_t colCount_ = 5;
@@ -86,8 +87,8 @@ class Grid {
     int32_t fixedCols_ = 1;
     int32_t fixedRows_ = 1;
     CellPos current_{1, 1};
-    std::vector<std::vector<CellText>> columns_; // columns_[c][r]; shorter than the counts allow
-    std::vector<int32_t> widths_;                // widths_[c]; columns beyond it are 64 wide
+    std::vector<CellColumn> columns_; // columns_[c] row by row; shorter than the counts allow
+    std::vector<int32_t> widths_;     // widths_[c]; columns beyond it are 64 wide
     GridObserver* observer_ = nullptr;
     int bulkDepth_ = 0;
 };

@@ -25,7 +25,7 @@ int32_t GridAxis::selectedLine() const {
     return rows_ ? grid_.current().row : grid_.current().col;
 }
 
-std::u16string_view GridAxis::cell(int32_t line, int32_t position) const {
+CellRead GridAxis::cell(int32_t line, int32_t position) const {
     return rows_ ? grid_.cell(position, line) : grid_.cell(line, position);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "table/cell_column.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ class GridAxis {
     void setLineCount(int32_t count);
     int32_t selectedLine() const; // the current cell's row (column)
 
-    std::u16string_view cell(int32_t line, int32_t position) const;
+    CellRead cell(int32_t line, int32_t position) const;
     void setCell(int32_t line, int32_t position, std::u16string_view text);
     std::u16string label(int32_t line) const; // the row (column) category label
 

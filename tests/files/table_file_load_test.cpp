@@ -216,6 +216,22 @@ TEST_F(LoadTable, LoadOverLoadShowsOnlyTheNewTable) {
     EXPECT_EQ(grid.cell(1, 1), u"z");
 }
 
+// The load writes only the cells its counts show; as with any write, the grid keeps the texts the
+// smaller counts hide, and they come back with the counts.
+TEST_F(LoadTable, TextsHiddenByASmallerTableComeBackWithTheCounts) {
+    Grid grid = startupGrid();
+    load(grid, "2\r\n3\r\na\r\nb\r\nlong text b\r\nc\r\nd\r\ne\r\n");
+    load(grid, "1\r\n1\r\nz\r\n");
+    grid.setColCount(3);
+    grid.setRowCount(4);
+    const std::u16string expected[2][3] = {{u"z", u"b", u"long text b"}, {u"c", u"d", u"e"}};
+    for (int32_t c = 1; c <= 2; ++c) {
+        for (int32_t r = 1; r <= 3; ++r) {
+            EXPECT_EQ(grid.cell(c, r).view(), expected[c - 1][r - 1]) << c << "," << r;
+        }
+    }
+}
+
 TEST_F(LoadTable, TextInTheCodePage) {
     Grid grid = startupGrid();
     load(grid, "2\r\n1\r\n\x83\x4a\x83\x65\r\n\xe3\x82\xab\r\n", CodePage("CP932"));
