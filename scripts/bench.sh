@@ -6,7 +6,7 @@
 # Builds chisq-report, the window and the benchmarks with the perf preset (Release, build-perf/),
 # generates the test tables (the same bytes every run), then times whole processes: the batch
 # command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
-# offscreen.
+# offscreen, and the printed listing placed into a PDF through Qt.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
 # short way against its independent derivation on a hundred million values. Installs hyperfine,
@@ -65,8 +65,9 @@ if ((long)); then
         --gtest_filter='FixedFieldOracle.AgreesOnMillionsOfShortFields'
     exit
 fi
-cmake --build --preset perf -j2 --target chisq-report bench_window_load bench_batch_report \
-    bench_count_rule bench_grid_store bench_number_fields bench_table_file >/dev/null
+cmake --build --preset perf -j2 --target chisq-report bench_window_load bench_window_print \
+    bench_batch_report bench_count_rule bench_grid_store bench_number_fields bench_table_file \
+    >/dev/null
 
 mkdir -p "$tables"
 make_table 1000 1000 "$tables/t1000x1000.tbl"
@@ -119,9 +120,13 @@ for t in t1000x1000 t10000x1000; do
         "$build/bench/bench_window_load" "$tables/$t.tbl"
 done
 
+echo
+echo "== window, offscreen: the printed listing of 1000 x 1000 placed into a PDF through Qt"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_window_print" 1000 1000 3
+
 if ((micro)); then
     for b in "$build"/bench/bench_*; do
-        [ "$(basename "$b")" = bench_window_load ] && continue
+        [[ "$(basename "$b")" == bench_window_* ]] && continue
         echo
         echo "== $(basename "$b")"
         "$b" --benchmark_min_time=0.2

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QString>
 #include <QTextLayout>
 
@@ -18,6 +19,35 @@ namespace {
 QPageLayout withMinimumMargins(QPageLayout layout) {
     layout.setMargins(layout.minimumMargins());
     return layout;
+}
+
+// The glyphs of a laid-out text that leave a mark. A listing is more than half blanks (its
+// fields are right-aligned in spaces), and every glyph costs its own text operator in the PDF;
+// the marks keep their positions, so the page looks the same without the blanks.
+QList<QGlyphRun> inkedGlyphs(const QTextLayout& layout) {
+    QList<QGlyphRun> runs;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> inkedIndexes;
+        QList<QPointF> inkedPositions;
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            // A glyph drawn from a bitmap has no outline but does have an extent.
+            if (!font.pathForGlyph(indexes[i]).isEmpty() ||
+                !font.boundingRect(indexes[i]).isEmpty()) {
+                inkedIndexes.append(indexes[i]);
+                inkedPositions.append(positions[i]);
+            }
+        }
+        if (!inkedIndexes.isEmpty()) {
+            QGlyphRun inked = run;
+            inked.setGlyphIndexes(inkedIndexes);
+            inked.setPositions(inkedPositions);
+            runs.append(inked);
+        }
+    }
+    return runs;
 }
 
 } // namespace
@@ -60,28 +90,36 @@ bool QtPrintJob::begin(const QPageLayout& layout, const QString& docName) {
 }
 
 void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
+    drawLine();
     QFont font(QString::fromUtf16(name.data(), name.size()));
     font.setPointSize(points);
     painter_.setFont(font);
     metrics_.emplace(painter_.fontMetrics());
+    lastShaped_ = nullptr;
     shaped_.clear();
 }
 
 const QtPrintJob::ShapedText& QtPrintJob::shape(std::u16string_view text) const {
-    const QString key = QString::fromUtf16(text.data(), text.size());
-    if (const auto found = shaped_.constFind(key); found != shaped_.constEnd()) {
-        return *found;
+    if (lastShaped_ != nullptr && lastShaped_->first == text) {
+        return lastShaped_->second;
+    }
+    if (const auto found = shaped_.find(text); found != shaped_.end()) {
+        lastShaped_ = &*found;
+        return found->second;
     }
     if (shaped_.size() >= maxShapedTexts) {
+        lastShaped_ = nullptr;
         shaped_.clear();
     }
+    const QString string = QString::fromUtf16(text.data(), text.size());
     // The layout only reads the printer's resolution.
-    QTextLayout layout(key, painter_.font(), const_cast<QPrinter*>(&printer_));
+    QTextLayout layout(string, painter_.font(), const_cast<QPrinter*>(&printer_));
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    ShapedText shaped{fontMetrics().horizontalAdvance(key), line.ascent(), layout.glyphRuns()};
-    return *shaped_.insert(key, std::move(shaped));
+    ShapedText shaped{fontMetrics().horizontalAdvance(string), line.ascent(), inkedGlyphs(layout)};
+    lastShaped_ = &*shaped_.emplace(std::u16string(text), std::move(shaped)).first;
+    return lastShaped_->second;
 }
 
 const QFontMetrics& QtPrintJob::fontMetrics() const {
@@ -108,20 +146,50 @@ int32_t QtPrintJob::pageHeight() const {
 }
 
 void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
+    if (y != lineY_) {
+        drawLine();
+        lineY_ = y;
+    }
     const ShapedText& shaped = shape(text);
     const QPointF origin(x, y + fontMetrics().ascent() - shaped.ascent);
     for (const QGlyphRun& run : shaped.glyphs) {
-        painter_.drawGlyphRun(origin, run);
+        addToLine(origin, run);
     }
 }
 
+void QtPrintJob::addToLine(QPointF origin, const QGlyphRun& run) {
+    const QRawFont font = run.rawFont();
+    if (line_.empty() || !(line_.back().font == font)) {
+        line_.push_back({font, {}, {}});
+    }
+    LineRun& target = line_.back();
+    target.indexes.append(run.glyphIndexes());
+    for (const QPointF& position : run.positions()) {
+        // The same sum the painter forms for a run drawn at origin.
+        target.positions.append(origin + position);
+    }
+}
+
+void QtPrintJob::drawLine() {
+    for (LineRun& part : line_) {
+        QGlyphRun run;
+        run.setRawFont(part.font);
+        run.setGlyphIndexes(part.indexes);
+        run.setPositions(part.positions);
+        painter_.drawGlyphRun(QPointF(0, 0), run);
+    }
+    line_.clear();
+}
+
 void QtPrintJob::newPage() {
+    drawLine();
     if (!printer_.newPage()) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
 }
 
 void QtPrintJob::end() {
+    drawLine();
     const bool ended = painter_.end();
     const QPrinter::PrinterState state = printer_.printerState();
     if (!ended || state == QPrinter::Error || state == QPrinter::Aborted) {
@@ -137,6 +205,13 @@ void QtPrintJob::abort() noexcept {
     // A document for a queue is simply never sent. A PDF file cannot be withdrawn once begun;
     // ending it is the only way to free the printer, and it then holds what was placed so far.
     queue_.reset();
+    if (painter_.isActive()) {
+        try {
+            drawLine();
+        } catch (...) {
+            line_.clear(); // out of memory while discarding: the line in progress is lost with it
+        }
+    }
     printer_.abort();
     if (painter_.isActive()) {
         painter_.end();

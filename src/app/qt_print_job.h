@@ -4,13 +4,16 @@
 
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QHash>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <QTemporaryFile>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace chisq {
 
@@ -47,19 +50,42 @@ class QtPrintJob : public PrintJob {
         QList<QGlyphRun> glyphs;
     };
     // Shaping costs far more than drawing, and a listing repeats the same few fields.
-    static constexpr qsizetype maxShapedTexts = 4096;
+    static constexpr size_t maxShapedTexts = 4096;
+
+    // Glyphs of one font placed on the line in progress, in page coordinates.
+    struct LineRun {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
 
     QtPrintJob() = default;
     bool begin(const QPageLayout& layout, const QString& docName);
     const ShapedText& shape(std::u16string_view text) const;
     const QFontMetrics& fontMetrics() const;
+    // Each call into the PDF engine costs as much as the glyphs it writes, so the texts of a line
+    // are collected, at exactly their own positions, and drawn as one run per font.
+    void addToLine(QPointF origin, const QGlyphRun& run);
+    void drawLine();
 
     std::optional<QString> queue_;
     std::unique_ptr<QTemporaryFile> spool_; // the document on its way to the queue
     QPrinter printer_{QPrinter::HighResolution};
     QPainter painter_;
     mutable std::optional<QFontMetrics> metrics_; // of the current font
-    mutable QHash<QString, ShapedText> shaped_;   // texts shaped in the current font
+    // Texts shaped in the current font, found by their own UTF-16 units: a listing looks up every
+    // field twice (measured, then drawn), and a QString key per look-up costs an allocation.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view text) const {
+            return std::hash<std::u16string_view>{}(text);
+        }
+    };
+    using ShapedTexts = std::unordered_map<std::u16string, ShapedText, TextHash, std::equal_to<>>;
+    mutable ShapedTexts shaped_;
+    mutable const ShapedTexts::value_type* lastShaped_ = nullptr; // the text looked up last
+    std::vector<LineRun> line_; // drawn when the line or the page changes
+    int32_t lineY_ = 0;
 };
 
 } // namespace chisq

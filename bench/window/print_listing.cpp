@@ -1,0 +1,88 @@
+// The printed listing placed into a PDF file through the real Qt back end, timed as a whole: the
+// count reading, the placement on the pages and Qt's PDF writing. Counts from 1 to 500 (a fixed
+// seed), as in the benchmark tables. Prints the wall and CPU time, the file size and the peak
+// memory.
+//
+//   QT_QPA_PLATFORM=offscreen bench_window_print [ROWS COLS [RUNS [PDF]]]     (default 1000 1000 1,
+//   a temporary file)
+//
+// PDF keeps the document, to compare the pages of two builds (pdftotext -bbox).
+
+#include "files/print_listing.h"
+
+#include "app/font_faces.h"
+#include "app/qt_printer_backend.h"
+#include "files/printer.h"
+#include "table/grid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+chisq::Grid randomCounts(int32_t rows, int32_t cols) {
+    chisq::Grid grid;
+    grid.setColCount(cols + 1);
+    grid.setRowCount(rows + 1);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> count(1, 500);
+    for (int32_t c = 1; c <= cols; ++c) {
+        for (int32_t r = 1; r <= rows; ++r) {
+            const std::string text = std::to_string(count(random));
+            grid.setCell(c, r, std::u16string(text.begin(), text.end()));
+        }
+    }
+    return grid;
+}
+
+long peakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// User and system time of the process: on a shared machine it varies less than the wall time.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    chisq::registerFontSubstitutes();
+    const int32_t rows = argc > 2 ? std::atoi(argv[1]) : 1000;
+    const int32_t cols = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (rows < 1 || cols < 1 || runs < 1) {
+        std::fprintf(stderr, "usage: bench_window_print [ROWS COLS [RUNS [PDF]]]\n");
+        return 2;
+    }
+    const chisq::Grid grid = randomCounts(rows, cols);
+    QTemporaryDir dir;
+    const QString path = argc > 4 ? QString::fromLocal8Bit(argv[4]) : dir.filePath("listing.pdf");
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = cpuSeconds();
+        {
+            chisq::Printer printer(chisq::QtPrinterBackend::pdfFile(path));
+            chisq::printListing(grid, printer);
+        }
+        std::printf("print %d x %d to PDF: %.3f s wall, %.3f s CPU, %.1f MB file\n", rows, cols,
+                    double(clock.nsecsElapsed()) / 1e9, cpuSeconds() - cpuStart,
+                    double(QFileInfo(path).size()) / 1e6);
+    }
+    std::printf("peak memory %.1f MB\n", double(peakMemoryKb()) / 1024);
+    return 0;
+}
