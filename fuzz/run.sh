@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs every fuzz target for as long as asked: fuzz/run.sh [SECONDS per target, default 300]
-# [TARGET...]. Builds the clang build in build-fuzz/ first. New inputs collect in
+# [TARGET...]. Builds the fuzz preset (build-fuzz/) first. New inputs collect in
 # build-fuzz/fuzz/corpus/<target>; a failing input is written to build-fuzz/fuzz/crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +14,8 @@ if ((${#targets[@]} == 0)); then
     done
 fi
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCHISQ_FUZZ=ON \
-    -DCHISQ_SANITIZE=address,undefined -DCHISQ_WITH_GUI=OFF -DCHISQ_WITH_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j2 --target "${targets[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2 --target "${targets[@]}"
 
 failed=0
 for target in "${targets[@]}"; do

@@ -1,12 +1,12 @@
 #!/bin/bash
 # Measures the program on large tables and prints a table of the figures.
 #
-#   scripts/bench.sh [--micro | --long] [BUILD_DIR]     (default build folder: build-perf)
+#   scripts/bench.sh [--micro | --long]
 #
-# Builds chisq-report, the window and the benchmarks in the default RelWithDebInfo configuration (-O2), generates the
-# test tables (the same bytes every run), then times whole processes: the batch command with
-# hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save offscreen,
-# and the printed listing placed into a PDF through Qt.
+# Builds chisq-report, the window and the benchmarks with the perf preset (Release, build-perf/),
+# generates the test tables (the same bytes every run), then times whole processes: the batch
+# command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
+# offscreen, and the printed listing placed into a PDF through Qt.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
 # short way against its independent derivation on a hundred million values. Installs hyperfine,
@@ -21,7 +21,7 @@ case "${1:-}" in
 --micro) micro=1 && shift ;;
 --long) long=1 && shift ;;
 esac
-build=${1:-build-perf}
+build=build-perf
 tables=${CHISQ_BENCH_TABLES:-$build/bench-tables}
 
 install_missing() {
@@ -58,15 +58,16 @@ time_v() {
 }
 
 install_missing
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHISQ_WITH_BENCH=ON >/dev/null
+cmake --preset perf >/dev/null
 if ((long)); then
-    cmake --build "$build" -j2 --target test_textio >/dev/null
-    CHISQ_FIXED_FIELD_VALUES=100000000 "$build/test_textio" \
+    cmake --build --preset perf -j2 --target test_textio >/dev/null
+    CHISQ_FIXED_FIELD_VALUES=100000000 "$build/tests/textio/test_textio" \
         --gtest_filter='FixedFieldOracle.AgreesOnMillionsOfShortFields'
     exit
 fi
-cmake --build "$build" -j2 --target chisq-report bench_window_load bench_window_print bench_batch_report \
-    bench_count_rule bench_grid_store bench_number_fields bench_table_file >/dev/null
+cmake --build --preset perf -j2 --target chisq-report bench_window_load bench_window_print \
+    bench_batch_report bench_count_rule bench_grid_store bench_number_fields bench_table_file \
+    >/dev/null
 
 mkdir -p "$tables"
 make_table 1000 1000 "$tables/t1000x1000.tbl"

@@ -1,8 +1,9 @@
 #!/bin/bash
-# Configures and builds into build/ (or the folder given as $1).
+# Configures and builds one preset of CMakePresets.json (default: "default", into build/); any
+# further arguments go to the configure step, e.g. scripts/build.sh asan -DCHISQ_FUZZ_SECONDS=30.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build}
+preset=${1:-default}
 shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"

@@ -12,7 +12,7 @@ packages=(
     xvfb xauth xdotool x11-utils openbox poppler-utils imagemagick
     qt6-translations-l10n
     cups libcups2-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     locales util-linux ccache
     debhelper dpkg-dev lintian appstream desktop-file-utils
 )

@@ -8,26 +8,26 @@ namespace chisq {
 // Root of every failure the program reports to the user. The message is kept in UTF-16 so that
 // a cell text quoted in it survives unchanged; what() gives the same text in UTF-8.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::u16string message);
 
     const std::u16string& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
-private:
+  private:
     std::u16string message_;
     std::string utf8_;
 };
 
 // A floating-point operation with no meaningful result (0 / 0).
 class EInvalidOp : public Exception {
-public:
+  public:
     EInvalidOp();
 };
 
 // A non-zero value divided by zero.
 class EZeroDivide : public Exception {
-public:
+  public:
     EZeroDivide();
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "textio/exception.h"
+
 #include <cstdint>
 #include <string>
-
-#include "textio/exception.h"
 
 namespace chisq {
 
@@ -28,12 +28,12 @@ constexpr int32_t nameTooLong = 206;
 
 // A failed file operation. The message is chosen by the code; the code-3 message names the file.
 class EInOutError : public Exception {
-public:
+  public:
     EInOutError(int32_t code, std::u16string_view fileName);
 
     int32_t code() const noexcept { return code_; }
 
-private:
+  private:
     int32_t code_;
 };
 

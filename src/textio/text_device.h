@@ -8,7 +8,7 @@ namespace chisq {
 // bound TextFile for writing opens the device; the device counts as a character device, so a
 // flush hands the buffered bytes over at once. Its operations report failures by throwing.
 class TextDevice {
-public:
+  public:
     virtual ~TextDevice() = default;
     virtual void open() = 0;
     virtual void write(std::string_view bytes) = 0;

@@ -33,8 +33,12 @@ void appendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
-bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Length of the sequence that a lead byte starts, 0 for a byte that cannot lead.
 int sequenceLength(unsigned char lead) {
@@ -99,7 +103,8 @@ std::u16string utf8ToUtf16(std::string_view text) {
             cp = (cp << 6) | (next & 0x3F);
         }
         const char32_t minimum = length == 3 ? 0x800 : 0x10000;
-        if (valid && length >= 3 && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
+        if (valid && length >= 3 &&
+            (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
             valid = false;
         }
         if (valid) {
