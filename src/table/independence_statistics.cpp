@@ -224,7 +224,10 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
             // o ln(o / e) - (o - e) is never negative, so the sum has no cancellation; the
             // added terms sum to 0 over the table. ln(o / e) is taken as ln(1 + (o - e) / e):
             // for large counts o / e is so close to 1 that its rounding would swamp the term.
-            deviance += (o == 0 ? 0 : o * std::log1p(difference / e)) - difference;
+            // Where e rounds next to o the term is a rounding residue that may come out below 0;
+            // it is 0 then, so that G is never negative.
+            const long double term = (o == 0 ? 0 : o * std::log1p(difference / e)) - difference;
+            deviance += std::max<long double>(term, 0);
             minExpected = std::min(minExpected, e);
             s.expectedBelow5 += e < smallExpected ? 1 : 0;
             s.expected.push_back(static_cast<double>(e));

@@ -231,6 +231,15 @@ TEST(IndependenceStatistics, CountsNear2To31) {
                                         -0.94187957556843715986, 0.94187957556843715986});
 }
 
+// A single row of counts near 2^31 (found by fuzzing): each expected count rounds next to its
+// count, and the rounding residues once summed to a G of -2.5e-29.
+TEST(IndependenceStatistics, LikelihoodRatioIsNeverNegative) {
+    const IndependenceStatistics s = independenceStatistics(tableOf(
+        {{939524095, 1768515855, 1768515945, 1768515945, 1768505193, 1768516969, 1768515945}}));
+    EXPECT_GE(s.likelihoodRatio.statistic, 0);
+    EXPECT_LT(s.likelihoodRatio.statistic, 1e-20);
+}
+
 struct NoFreedomCase {
     const char* name;
     std::vector<std::vector<int32_t>> rows;
