@@ -10,7 +10,7 @@
 
 #include "files/print_listing.h"
 
-#include "app/font_faces.h"
+#include "app/application_start.h"
 #include "app/qt_printer_backend.h"
 #include "files/printer.h"
 #include "table/grid.h"
@@ -60,7 +60,7 @@ double cpuSeconds() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    chisq::registerFontSubstitutes();
+    chisq::prepareApplication(app);
     const int32_t rows = argc > 2 ? std::atoi(argv[1]) : 1000;
     const int32_t cols = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;

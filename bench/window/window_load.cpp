@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_window_load [--startup-only] [TABLE...]
 
-#include "app/font_faces.h"
+#include "app/application_start.h"
 #include "app/grid_view.h"
 #include "app/t_form1.h"
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     sinceStart.start();
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
-    chisq::registerFontSubstitutes();
+    chisq::prepareApplication(application);
     chisq::TForm1 form;
     PaintWatch firstPaint(&form);
     form.show();

@@ -7,10 +7,27 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <malloc.h>
 
 namespace chisq {
 
+namespace {
+
+// Qt's PDF writer builds every page in buffers of a few hundred kilobytes and compresses it with
+// fresh zlib state, all freed again when the page is done. With the C library's defaults each of
+// those buffers is a new mapping, or memory handed back to the system and faulted in again, and
+// that churn was a third of the time a large listing took to print. Freed memory is kept for the
+// next page instead; only blocks of 32 MiB and more get mappings of their own. The peak is the
+// same, since the pages follow one another.
+void keepFreedMemoryForReuse() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+} // namespace
+
 void prepareApplication(QApplication& application) {
+    keepFreedMemoryForReuse();
     QGuiApplication::setApplicationDisplayName(applicationTitleText());
     // Japanese whatever the user's locale: every text of the program's own is Japanese.
     auto* qtTexts = new QTranslator(&application);
