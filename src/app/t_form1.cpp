@@ -3,7 +3,7 @@
 #include "app/file_dialog.h"
 #include "app/font_faces.h"
 #include "app/grid_view.h"
-#include "app/handler_guard.h"
+#include "app/message_boxes.h"
 #include "app/progress_dialog.h"
 #include "app/qt_printer.h"
 #include "app/window_calculation_host.h"

@@ -1,6 +1,11 @@
-#include "app/application_title.h"
+#include "app/application.h"
 
-#include <QString>
+#include "app/font_faces.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace chisq {
 
@@ -25,6 +30,22 @@ std::u16string applicationTitle(std::u16string_view executablePath) {
     const qsizetype first =
         name.size() >= 2 && name[0].isHighSurrogate() && name[1].isLowSurrogate() ? 2 : 1;
     return (name.left(first) + name.mid(first).toLower()).toStdU16String();
+}
+
+QString applicationTitleText() {
+    const QString path = QCoreApplication::applicationFilePath();
+    return QString::fromStdU16String(applicationTitle(path.toStdU16String()));
+}
+
+void prepareApplication(QApplication& application) {
+    QGuiApplication::setApplicationDisplayName(applicationTitleText());
+    // Japanese whatever the user's locale: every text of the program's own is Japanese.
+    auto* qtTexts = new QTranslator(&application);
+    if (qtTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qtTexts);
+    }
+    registerFontSubstitutes();
 }
 
 } // namespace chisq
