@@ -10,8 +10,8 @@
 
 #include "files/print_listing.h"
 
-#include "app/application_start.h"
-#include "app/qt_printer_backend.h"
+#include "app/application.h"
+#include "app/qt_printer.h"
 #include "files/printer.h"
 #include "table/grid.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         clock.start();
         const double cpuStart = cpuSeconds();
         {
-            chisq::Printer printer(chisq::QtPrinterBackend::pdfFile(path));
+            chisq::Printer printer(chisq::QtPrintDevice::pdfFile(path));
             chisq::printListing(grid, printer);
         }
         std::printf("print %d x %d to PDF: %.3f s wall, %.3f s CPU, %.1f MB file\n", rows, cols,

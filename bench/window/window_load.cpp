@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_window_load [--startup-only] [TABLE...]
 
-#include "app/application_start.h"
+#include "app/application.h"
 #include "app/grid_view.h"
 #include "app/t_form1.h"
 

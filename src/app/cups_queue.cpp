@@ -1,6 +1,6 @@
 #include "app/cups_queue.h"
 
-#include "files/printer_errors.h"
+#include "files/printer.h"
 
 #include <QByteArray>
 #include <QStringList>

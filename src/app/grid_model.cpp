@@ -1,6 +1,6 @@
 #include "app/grid_model.h"
 
-#include "app/handler_guard.h"
+#include "app/message_boxes.h"
 
 namespace chisq {
 

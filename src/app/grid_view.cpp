@@ -1,8 +1,8 @@
 #include "app/grid_view.h"
 
 #include "app/cell_drawing.h"
-#include "app/handler_guard.h"
 #include "app/label_header.h"
+#include "app/message_boxes.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/application_start.h"
+#include "app/application.h"
 #include "app/t_form1.h"
 
 #include <QApplication>

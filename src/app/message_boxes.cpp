@@ -1,7 +1,9 @@
 #include "app/message_boxes.h"
 
-#include "app/application_title.h"
+#include "app/application.h"
+#include "table/progress.h"
 #include "textio/display_text.h"
+#include "textio/utf.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace chisq {
 
@@ -134,11 +137,6 @@ void showModalBox(QMessageBox::Icon icon, const QString& text) {
 
 } // namespace
 
-QString applicationTitleText() {
-    const QString path = QCoreApplication::applicationFilePath();
-    return QString::fromStdU16String(applicationTitle(path.toStdU16String()));
-}
-
 void showPlainMessage(const QString& text) {
     showModalBox(QMessageBox::NoIcon, text);
 }
@@ -149,6 +147,18 @@ void showExceptionMessage(const Exception& error) {
         grabber->releaseMouse();
     }
     showModalBox(QMessageBox::Critical, QString::fromStdU16String(displayText(error)));
+}
+
+void runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const ECancelled&) {
+        // The user stopped the command; nothing changed, and there is nothing to tell.
+    } catch (const Exception& error) {
+        showExceptionMessage(error);
+    } catch (const std::exception& error) {
+        showExceptionMessage(Exception(utf8ToUtf16(error.what())));
+    }
 }
 
 } // namespace chisq

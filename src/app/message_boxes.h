@@ -3,11 +3,9 @@
 #include "textio/exception.h"
 
 #include <QString>
+#include <functional>
 
 namespace chisq {
-
-// The caption of every message box: the title derived from the running executable's name.
-QString applicationTitleText();
 
 // A modal box with the text as given, no icon and one OK button, centred on the screen.
 void showPlainMessage(const QString& text);
@@ -15,5 +13,10 @@ void showPlainMessage(const QString& text);
 // How a failure that a command did not catch reaches the user: its display text (with the
 // final "." rule), the stop icon and one OK button.
 void showExceptionMessage(const Exception& error);
+
+// Runs one event handler. Whatever failure escapes it is shown with the exception display and
+// goes no further, so it never unwinds through Qt's event loop and the window stays usable. A
+// command the user cancelled (ECancelled) ends quietly.
+void runGuarded(const std::function<void()>& handler);
 
 } // namespace chisq

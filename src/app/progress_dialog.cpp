@@ -1,6 +1,6 @@
 #include "app/progress_dialog.h"
 
-#include "app/message_boxes.h"
+#include "app/application.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

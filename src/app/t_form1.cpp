@@ -3,9 +3,9 @@
 #include "app/file_dialog.h"
 #include "app/font_faces.h"
 #include "app/grid_view.h"
-#include "app/handler_guard.h"
+#include "app/message_boxes.h"
 #include "app/progress_dialog.h"
-#include "app/qt_printer_backend.h"
+#include "app/qt_printer.h"
 #include "app/window_calculation_host.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
@@ -194,7 +194,7 @@ void TForm1::LoadButtonClick(QObject*) {
 
 void TForm1::PButtonClick(QObject*) {
     if (!printer_) {
-        printer_ = std::make_unique<Printer>(std::make_unique<QtPrinterBackend>());
+        printer_ = std::make_unique<Printer>(std::make_unique<QtPrintDevice>());
     }
     ProgressDialog progress(this, QStringLiteral("印刷しています…"));
     printListing(StringGrid1->grid(), *printer_, &progress);

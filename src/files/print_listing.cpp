@@ -1,7 +1,6 @@
 #include "files/print_listing.h"
 
 #include "files/printer.h"
-#include "files/printer_channel.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/progress.h"

@@ -1,7 +1,7 @@
 // What start-up sets on the application object: the title that a taskbar shows, and Qt's own
 // texts in Japanese.
 
-#include "app/application_start.h"
+#include "app/application.h"
 #include "app/message_boxes.h"
 #include "support/modal_driver.h"
 #include "support/window_fixture.h"

@@ -1,7 +1,6 @@
 // The program's two message boxes, the guard around every handler, and the title they carry.
 
-#include "app/application_title.h"
-#include "app/handler_guard.h"
+#include "app/application.h"
 #include "app/message_boxes.h"
 #include "support/modal_driver.h"
 #include "textio/exception.h"

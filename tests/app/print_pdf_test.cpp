@@ -1,10 +1,9 @@
 // The listing printed through Qt into a PDF file, read back with poppler's tools.
 
 #include "app/font_faces.h"
-#include "app/qt_printer_backend.h"
+#include "app/qt_printer.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
-#include "files/printer_errors.h"
 #include "print_expected_pages.h"
 #include "print_pdf_reading.h"
 #include "support/table_grid.h"
@@ -53,7 +52,7 @@ class PrintPdfTest : public QObject {
 
     QString printToPdf(const Grid& grid, const QString& name) {
         const QString path = dir_.filePath(name);
-        Printer printer(QtPrinterBackend::pdfFile(path));
+        Printer printer(QtPrintDevice::pdfFile(path));
         printListing(grid, printer);
         return path;
     }
@@ -133,7 +132,7 @@ class PrintPdfTest : public QObject {
 
     void twoPrintsGiveTwoDocumentsWithTheSameText() {
         const QString path = dir_.filePath("twice.pdf");
-        Printer printer(QtPrinterBackend::pdfFile(path));
+        Printer printer(QtPrintDevice::pdfFile(path));
         const Grid grid = gridWithRows({{u"1", u"-2147483648", u"3"}});
         printListing(grid, printer);
         const QString first = pdfLayoutText(path);
@@ -145,7 +144,7 @@ class PrintPdfTest : public QObject {
 
     void abortedJobFreesThePrinterForTheNextPrint() {
         const QString path = dir_.filePath("aborted.pdf");
-        Printer printer(QtPrinterBackend::pdfFile(path));
+        Printer printer(QtPrintDevice::pdfFile(path));
         printer.beginDoc(u"");
         printer.surface().drawText(0, 0, u"discarded");
         printer.abort();
@@ -156,7 +155,7 @@ class PrintPdfTest : public QObject {
 
     void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
         const QString path = dir_.filePath("missing-folder/out.pdf");
-        Printer printer(QtPrinterBackend::pdfFile(path));
+        Printer printer(QtPrintDevice::pdfFile(path));
         try {
             printListing(gridWithRows({{u"1"}}), printer);
             QFAIL("printed into a folder that does not exist");

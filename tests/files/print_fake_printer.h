@@ -4,9 +4,7 @@
 // the job finished. Text metrics are those of a fixed-pitch font, so expected positions can be
 // worked out by hand.
 
-#include "files/print_job.h"
-#include "files/printer_backend.h"
-#include "files/printer_errors.h"
+#include "files/printer.h"
 #include "textio/utf.h"
 
 #include <memory>
@@ -62,57 +60,14 @@ struct JobRecord {
     State state = State::Open;
 };
 
-class FakeJob : public PrintJob {
-  public:
-    FakeJob(std::shared_ptr<JobRecord> record, const FakeMetrics& metrics,
-            std::optional<size_t> failAtText, bool refusedAtEnd)
-        : record_(std::move(record)), metrics_(metrics), failAtText_(failAtText),
-          refusedAtEnd_(refusedAtEnd) {}
-
-    void setFont(std::u16string_view name, int32_t points) override {
-        record_->fonts.push_back({std::u16string(name), points, record_->texts.size()});
-    }
-    TextExtent measure(std::u16string_view text) const override {
-        int32_t characters = 0;
-        for (char16_t unit : text) {
-            characters += unit < 0xDC00 || unit > 0xDFFF; // a surrogate pair is one character
-        }
-        return {characters * metrics_.charWidth, metrics_.textHeight};
-    }
-    int32_t charHeight() const override { return metrics_.charHeight; }
-    int32_t pageWidth() const override { return metrics_.pageWidth; }
-    int32_t pageHeight() const override { return metrics_.pageHeight; }
-    void drawText(int32_t x, int32_t y, std::u16string_view text) override {
-        if (failAtText_ == record_->texts.size()) {
-            throw Exception(u"描画できません");
-        }
-        record_->texts.push_back({record_->pages, x, y, std::u16string(text)});
-    }
-    void newPage() override { ++record_->pages; }
-    void end() override {
-        if (refusedAtEnd_) {
-            record_->state = JobRecord::State::Aborted;
-            throw EPrinter(EPrinter::Reason::InvalidPrinter);
-        }
-        record_->state = JobRecord::State::Ended;
-    }
-    void abort() noexcept override { record_->state = JobRecord::State::Aborted; }
-
-  private:
-    std::shared_ptr<JobRecord> record_;
-    FakeMetrics metrics_;
-    std::optional<size_t> failAtText_;
-    bool refusedAtEnd_;
-};
-
-class FakePrinterBackend : public PrinterBackend {
+class FakePrintDevice : public PrintDevice {
   public:
     std::optional<std::u16string> defaultName = u"Fake Printer";
     std::optional<EOSError> queryError;
     bool drawable = true;
     std::optional<size_t> failAtText; // the next job's drawText throws at this text
     bool refuseAtEnd = false;         // the next job's document does not reach the printer
-    FakeMetrics metrics;
+    FakeMetrics metrics;              // of the next job
 
     int32_t queries = 0;
     std::vector<std::shared_ptr<JobRecord>> jobs;
@@ -125,18 +80,58 @@ class FakePrinterBackend : public PrinterBackend {
         return defaultName;
     }
 
-    std::unique_ptr<PrintJob> startJob(const std::u16string& printer,
-                                       std::u16string_view documentName) override {
+    bool startJob(const std::u16string& printer, std::u16string_view documentName) override {
         if (!drawable) {
-            return nullptr;
+            return false;
         }
         auto record = std::make_shared<JobRecord>();
         record->printer = printer;
         record->documentName = documentName;
         jobs.push_back(record);
-        return std::make_unique<FakeJob>(record, metrics, std::exchange(failAtText, {}),
-                                         std::exchange(refuseAtEnd, false));
+        job_ = record;
+        jobMetrics_ = metrics;
+        jobFailAtText_ = std::exchange(failAtText, {});
+        jobRefusedAtEnd_ = std::exchange(refuseAtEnd, false);
+        return true;
     }
+    void endJob() override {
+        const std::shared_ptr<JobRecord> job = std::exchange(job_, nullptr);
+        if (jobRefusedAtEnd_) {
+            job->state = JobRecord::State::Aborted;
+            throw EPrinter(EPrinter::Reason::InvalidPrinter);
+        }
+        job->state = JobRecord::State::Ended;
+    }
+    void abortJob() noexcept override {
+        std::exchange(job_, nullptr)->state = JobRecord::State::Aborted;
+    }
+
+    void setFont(std::u16string_view name, int32_t points) override {
+        job_->fonts.push_back({std::u16string(name), points, job_->texts.size()});
+    }
+    TextExtent measure(std::u16string_view text) const override {
+        int32_t characters = 0;
+        for (char16_t unit : text) {
+            characters += unit < 0xDC00 || unit > 0xDFFF; // a surrogate pair is one character
+        }
+        return {characters * jobMetrics_.charWidth, jobMetrics_.textHeight};
+    }
+    int32_t charHeight() const override { return jobMetrics_.charHeight; }
+    int32_t pageWidth() const override { return jobMetrics_.pageWidth; }
+    int32_t pageHeight() const override { return jobMetrics_.pageHeight; }
+    void drawText(int32_t x, int32_t y, std::u16string_view text) override {
+        if (jobFailAtText_ == job_->texts.size()) {
+            throw Exception(u"描画できません");
+        }
+        job_->texts.push_back({job_->pages, x, y, std::u16string(text)});
+    }
+    void newPage() override { ++job_->pages; }
+
+  private:
+    std::shared_ptr<JobRecord> job_; // the open job
+    FakeMetrics jobMetrics_;
+    std::optional<size_t> jobFailAtText_;
+    bool jobRefusedAtEnd_ = false;
 };
 
 } // namespace chisq::test

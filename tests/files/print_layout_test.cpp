@@ -1,5 +1,5 @@
 #include "files/print_fake_printer.h"
-#include "files/print_layout.h"
+#include "files/printer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@ namespace {
 class PrintLayoutTest : public ::testing::Test {
   protected:
     void start(FakeMetrics metrics = {}) {
-        job_ = std::make_unique<FakeJob>(record_, metrics, std::nullopt, false);
-        layout_ = std::make_unique<PrintLayout>(*job_);
+        device_.metrics = metrics;
+        device_.startJob(u"", u"");
+        layout_ = std::make_unique<PrintLayout>(device_);
     }
-    const std::vector<DrawnText>& texts() const { return record_->texts; }
-    int32_t pages() const { return record_->pages; }
+    const std::vector<DrawnText>& texts() const { return device_.jobs.at(0)->texts; }
+    int32_t pages() const { return device_.jobs.at(0)->pages; }
 
-    std::shared_ptr<JobRecord> record_ = std::make_shared<JobRecord>();
-    std::unique_ptr<FakeJob> job_;
+    FakePrintDevice device_;
     std::unique_ptr<PrintLayout> layout_;
 };
 

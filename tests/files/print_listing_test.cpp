@@ -16,7 +16,7 @@ namespace {
 class PrintListingTest : public ::testing::Test {
   protected:
     PrintListingTest() {
-        auto backend = std::make_unique<FakePrinterBackend>();
+        auto backend = std::make_unique<FakePrintDevice>();
         backend_ = backend.get();
         printer_ = std::make_unique<Printer>(std::move(backend));
     }
@@ -35,7 +35,7 @@ class PrintListingTest : public ::testing::Test {
 
     static DrawnText heading() { return {1, 0, 46, u"Data ="}; }
 
-    FakePrinterBackend* backend_;
+    FakePrintDevice* backend_;
     std::unique_ptr<Printer> printer_;
 };
 

@@ -1,6 +1,5 @@
 #include "files/print_fake_printer.h"
 #include "files/printer.h"
-#include "files/printer_channel.h"
 #include "textio/text_file.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +11,14 @@ namespace {
 class PrinterChannelTest : public ::testing::Test {
   protected:
     PrinterChannelTest() {
-        auto backend = std::make_unique<FakePrinterBackend>();
+        auto backend = std::make_unique<FakePrintDevice>();
         backend_ = backend.get();
         printer_ = std::make_unique<Printer>(std::move(backend));
     }
 
     const JobRecord& job() const { return *backend_->jobs.at(0); }
 
-    FakePrinterBackend* backend_;
+    FakePrintDevice* backend_;
     std::unique_ptr<Printer> printer_;
     CodePage utf8_{"UTF-8"};
 };

@@ -1,6 +1,5 @@
 #include "files/print_fake_printer.h"
 #include "files/printer.h"
-#include "files/printer_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@ namespace {
 class PrinterTest : public ::testing::Test {
   protected:
     PrinterTest() {
-        auto backend = std::make_unique<FakePrinterBackend>();
+        auto backend = std::make_unique<FakePrintDevice>();
         backend_ = backend.get();
         printer_ = std::make_unique<Printer>(std::move(backend));
     }
@@ -25,7 +24,7 @@ class PrinterTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    FakePrinterBackend* backend_;
+    FakePrintDevice* backend_;
     std::unique_ptr<Printer> printer_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/print_job.h"
+#include "files/printer.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <QString>
 #include <QTemporaryFile>
 #include <memory>
 #include <optional>
@@ -20,7 +21,7 @@ namespace chisq {
 // A print job drawn with QPainter into a PDF document. Device units are the printer's
 // resolution; the page is the paper less the printer's unprintable edge (its minimum margins),
 // with its origin at the printable area's top-left corner.
-class QtPrintJob : public PrintJob {
+class QtPrintJob {
   public:
     // A job whose document is the PDF file at path. nullptr when the file cannot be written.
     static std::unique_ptr<QtPrintJob> toPdfFile(const QString& path, const QString& docName);
@@ -28,18 +29,18 @@ class QtPrintJob : public PrintJob {
     // reaches the queue before. nullptr when the queue or a spool file cannot be opened.
     static std::unique_ptr<QtPrintJob> toQueue(const QPrinterInfo& queue, const QString& docName);
 
-    void setFont(std::u16string_view name, int32_t points) override;
-    TextExtent measure(std::u16string_view text) const override;
-    int32_t charHeight() const override;
-    int32_t pageWidth() const override;
-    int32_t pageHeight() const override;
-    void drawText(int32_t x, int32_t y, std::u16string_view text) override;
+    void setFont(std::u16string_view name, int32_t points);
+    TextExtent measure(std::u16string_view text) const;
+    int32_t charHeight() const;
+    int32_t pageWidth() const;
+    int32_t pageHeight() const;
+    void drawText(int32_t x, int32_t y, std::u16string_view text);
     // Throws EPrinter (InvalidPrinter) when the printer cannot begin the page.
-    void newPage() override;
+    void newPage();
     // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
     // job.
-    void end() override;
-    void abort() noexcept override;
+    void end();
+    void abort() noexcept;
 
   private:
     // A text as the current font shapes it: its width, and its glyphs placed below a top-left
@@ -86,6 +87,34 @@ class QtPrintJob : public PrintJob {
     mutable const ShapedTexts::value_type* lastShaped_ = nullptr; // the text looked up last
     std::vector<LineRun> line_; // drawn when the line or the page changes
     int32_t lineY_ = 0;
+};
+
+// The system's printers as Qt sees them (CUPS on Linux), or, for tests, a PDF file that stands
+// for the default printer. Each job is drawn with QPainter into a PDF document, which a queue
+// gets when the job ends.
+class QtPrintDevice : public PrintDevice {
+  public:
+    static std::unique_ptr<QtPrintDevice> pdfFile(const QString& path);
+
+    std::optional<std::u16string> defaultPrinter() override;
+    bool startJob(const std::u16string& printer, std::u16string_view documentName) override;
+    // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
+    // job.
+    void endJob() override;
+    void abortJob() noexcept override;
+
+    void setFont(std::u16string_view name, int32_t points) override;
+    TextExtent measure(std::u16string_view text) const override;
+    int32_t charHeight() const override;
+    int32_t pageWidth() const override;
+    int32_t pageHeight() const override;
+    void drawText(int32_t x, int32_t y, std::u16string_view text) override;
+    // Throws EPrinter (InvalidPrinter) when the printer cannot begin the page.
+    void newPage() override;
+
+  private:
+    std::optional<QString> pdfPath_;
+    std::unique_ptr<QtPrintJob> job_; // the open job
 };
 
 } // namespace chisq

@@ -1,7 +1,6 @@
-#include "app/qt_print_job.h"
+#include "app/qt_printer.h"
 
 #include "app/cups_queue.h"
-#include "files/printer_errors.h"
 
 #include <QDir>
 #include <QFont>
@@ -216,6 +215,80 @@ void QtPrintJob::abort() noexcept {
     if (painter_.isActive()) {
         painter_.end();
     }
+}
+
+namespace {
+
+const QString pdfPrinterName = QStringLiteral("PDF");
+
+} // namespace
+
+std::unique_ptr<QtPrintDevice> QtPrintDevice::pdfFile(const QString& path) {
+    auto device = std::make_unique<QtPrintDevice>();
+    device->pdfPath_ = path;
+    return device;
+}
+
+std::optional<std::u16string> QtPrintDevice::defaultPrinter() {
+    if (pdfPath_) {
+        return pdfPrinterName.toStdU16String();
+    }
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull() || !QPrinterInfo::availablePrinterNames().contains(info.printerName())) {
+        return std::nullopt;
+    }
+    return info.printerName().toStdU16String();
+}
+
+bool QtPrintDevice::startJob(const std::u16string& printer, std::u16string_view documentName) {
+    const QString docName = QString::fromUtf16(documentName.data(), documentName.size());
+    if (pdfPath_) {
+        job_ = QtPrintJob::toPdfFile(*pdfPath_, docName);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdU16String(printer));
+        job_ = info.isNull() ? nullptr : QtPrintJob::toQueue(info, docName);
+    }
+    return job_ != nullptr;
+}
+
+// The job is gone once it has ended, whether or not the printer took it: with it go its painter
+// and its spool file.
+void QtPrintDevice::endJob() {
+    const std::unique_ptr<QtPrintJob> job = std::move(job_);
+    job->end();
+}
+
+void QtPrintDevice::abortJob() noexcept {
+    const std::unique_ptr<QtPrintJob> job = std::move(job_);
+    job->abort();
+}
+
+void QtPrintDevice::setFont(std::u16string_view name, int32_t points) {
+    job_->setFont(name, points);
+}
+
+TextExtent QtPrintDevice::measure(std::u16string_view text) const {
+    return job_->measure(text);
+}
+
+int32_t QtPrintDevice::charHeight() const {
+    return job_->charHeight();
+}
+
+int32_t QtPrintDevice::pageWidth() const {
+    return job_->pageWidth();
+}
+
+int32_t QtPrintDevice::pageHeight() const {
+    return job_->pageHeight();
+}
+
+void QtPrintDevice::drawText(int32_t x, int32_t y, std::u16string_view text) {
+    job_->drawText(x, y, text);
+}
+
+void QtPrintDevice::newPage() {
+    job_->newPage();
 }
 
 } // namespace chisq
