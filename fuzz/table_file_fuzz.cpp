@@ -9,7 +9,7 @@
 #include "table/grid.h"
 #include "table/startup_state.h"
 #include "textio/code_page.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 #include <algorithm>

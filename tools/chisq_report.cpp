@@ -10,11 +10,10 @@
 #include "table/statistics_json.h"
 #include "table/statistics_text.h"
 #include "textio/code_page.h"
-#include "textio/display_text.h"
-#include "textio/failure_code.h"
+#include "textio/errors.h"
+#include "textio/io_errors.h"
 #include "textio/file_name.h"
 #include "textio/file_opening.h"
-#include "textio/in_out_error.h"
 #include "textio/text_file.h"
 
 #include <clocale>

@@ -2,7 +2,7 @@
 
 #include "app/message_boxes.h"
 #include "table/progress.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 #include "textio/utf.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #include "app/message_boxes.h"
 
 #include "app/application_title.h"
-#include "textio/display_text.h"
+#include "textio/errors.h"
 
 #include <QApplication>
 #include <QLabel>

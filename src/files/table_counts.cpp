@@ -2,7 +2,7 @@
 
 #include "files/table_dimensions.h"
 #include "table/count_rule.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 namespace chisq {

@@ -1,7 +1,7 @@
 #include "files/table_dimensions.h"
 
 #include "table/grid.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 #include "textio/utf.h"
 
@@ -28,8 +28,7 @@ int32_t readCount(TextFile& file) {
 } // namespace
 
 ETableTooLarge::ETableTooLarge()
-    : Exception(u"表が大きすぎます（データセルは " + utf8ToUtf16(std::to_string(maxTableCells)) +
-                u" 個まで）") {}
+    : Exception(u"表が大きすぎます（データセルは " + decimalText(maxTableCells) + u" 個まで）") {}
 
 TableDimensions readTableDimensions(TextFile& file) {
     const int64_t colCount = gridCount(readCount(file));

@@ -4,7 +4,7 @@
 #include "table/grid.h"
 #include "table/grid_bulk_update.h"
 #include "table/labels.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 #include "textio/utf.h"
 
@@ -106,8 +106,7 @@ void applyToGrid(StagedTable&& table, Grid& grid, int32_t labelWidth) {
 } // namespace
 
 ECellNotSavable::ECellNotSavable(int32_t col, int32_t row)
-    : Exception(u"Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +
-                utf8ToUtf16(std::to_string(row)) +
+    : Exception(u"Cells[" + decimalText(col) + u"," + decimalText(row) +
                 u"] の文字列に改行または Ctrl-Z があり、表を保存できません") {}
 
 void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,

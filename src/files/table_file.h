@@ -3,7 +3,7 @@
 #include "files/table_dimensions.h"
 #include "table/progress.h"
 #include "textio/code_page.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 #include "textio/file_name.h"
 
 #include <cstdint>

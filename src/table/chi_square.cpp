@@ -2,7 +2,7 @@
 
 #include "table/count_rule.h"
 #include "table/grid.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 #include "textio/utf.h"
 
@@ -109,8 +109,7 @@ int32_t degreesOfFreedom(const CountTable& table) {
 } // namespace
 
 std::u16string BadCell::message() const {
-    return u"Error ===>  Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +
-           utf8ToUtf16(std::to_string(row)) + u"] = " + text;
+    return u"Error ===>  Cells[" + decimalText(col) + u"," + decimalText(row) + u"] = " + text;
 }
 
 std::optional<BadCell> readCounts(const Grid& grid, CountTable& out, ProgressReporter* progress) {

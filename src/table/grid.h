@@ -1,7 +1,7 @@
 #pragma once
 
 #include "table/cell_column.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <cstdint>
 #include <string>

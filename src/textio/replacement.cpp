@@ -1,7 +1,7 @@
 #include "textio/replacement.h"
 
-#include "textio/error_code.h"
-#include "textio/in_out_error.h"
+#include "textio/file_opening.h"
+#include "textio/io_errors.h"
 #include "textio/os_calls.h"
 
 #include <cerrno>
@@ -13,7 +13,6 @@
 namespace chisq {
 namespace {
 
-constexpr mode_t newFileMode = 0666; // narrowed by the umask
 constexpr mode_t permissionBits = 07777;
 constexpr int nameAttempts = 100;
 constexpr int maxLinks = 40; // as many as the system itself follows in one name

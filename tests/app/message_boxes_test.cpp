@@ -4,7 +4,7 @@
 #include "app/handler_guard.h"
 #include "app/message_boxes.h"
 #include "support/modal_driver.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <QTest>
 #include <stdexcept>

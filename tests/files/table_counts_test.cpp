@@ -7,8 +7,7 @@
 #include "support/scratch_files.h"
 #include "table/grid.h"
 #include "table/startup_state.h"
-#include "textio/failure_code.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "table/grid.h"
 #include "table/labels.h"
 #include "table/startup_state.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>

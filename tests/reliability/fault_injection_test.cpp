@@ -11,7 +11,7 @@
 #include "table/chi_square.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-#include "textio/failure_code.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 
 #include <gtest/gtest.h>
 #include <string>

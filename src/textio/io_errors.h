@@ -1,13 +1,15 @@
 #pragma once
 
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace chisq {
 
-// I/O error codes of the program's own, beside the operating system's (see error_code.h).
+// I/O error codes of the program's own, beside those that ioCodeForErrno gives for the operating
+// system's failures.
 namespace io_code {
 constexpr int32_t fileNotFound = 2;
 constexpr int32_t pathNotFound = 3;
@@ -39,5 +41,23 @@ class EInOutError : public Exception {
 
 // The user-visible text for an I/O error code.
 std::u16string inOutErrorMessage(int32_t code, std::u16string_view fileName);
+
+// The I/O error code shown for an errno value. The numbers are those the messages are written
+// for: 2 missing file, 3 missing folder, 4 too many open files, 5 denied access, 32 sharing
+// conflict, 112 full disk, 206 name too long; the table in io_errors.cpp lists the rest.
+int32_t ioCodeForErrno(int error);
+
+// The same for a call that named a path: a missing entry whose folder is missing too, or is no
+// folder, is a missing folder (3) rather than a missing file (2).
+int32_t ioCodeForPathErrno(int error, const std::string& path);
+
+// The pending I/O failure of the calling thread: operations record, the I/O check raises.
+// A later failure overwrites an earlier one.
+void recordFailure(int32_t code, std::u16string_view fileName);
+int32_t pendingFailure();
+void clearFailure();
+
+// Raises EInOutError for the pending failure (and clears it); does nothing when none is pending.
+void ioCheck();
 
 } // namespace chisq
