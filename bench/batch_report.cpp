@@ -5,6 +5,7 @@
 #include "files/table_counts.h"
 #include "files/table_file.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
 #include "table/startup_state.h"
 

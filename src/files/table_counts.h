@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "textio/code_page.h"
 #include "textio/file_name.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "textio/errors.h"
 
 #include <cstdint>

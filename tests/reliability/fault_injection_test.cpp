@@ -9,6 +9,7 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
 #include "textio/io_errors.h"
