@@ -7,7 +7,7 @@
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

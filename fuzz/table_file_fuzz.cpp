@@ -7,7 +7,7 @@
 #include "files/table_file.h"
 #include "fuzz_input.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 #include "textio/code_page.h"
 #include "textio/io_errors.h"
 #include "textio/text_file.h"

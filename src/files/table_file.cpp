@@ -2,8 +2,7 @@
 
 #include "table/cell_column.h"
 #include "table/grid.h"
-#include "table/grid_bulk_update.h"
-#include "table/labels.h"
+#include "table/row_column_editing.h"
 #include "textio/io_errors.h"
 #include "textio/text_file.h"
 #include "textio/utf.h"

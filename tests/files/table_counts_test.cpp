@@ -6,7 +6,7 @@
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 #include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 

@@ -5,7 +5,7 @@
 #include "support/table_grid.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 
 #include <gtest/gtest.h>
 
