@@ -2,7 +2,6 @@
 // grid, read the grid's counts, write the report) and the batch command's (read the counts
 // straight from the file, write the report).
 
-#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"

@@ -3,7 +3,6 @@
 // as the save trims them and holding only what the code page can (the rest comes back as '?').
 // Reading the counts straight from the file ends as the load and the grid's count reading do.
 
-#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "fuzz_input.h"
 #include "table/grid.h"

@@ -77,8 +77,7 @@ struct PendingFailure {
 
 thread_local PendingFailure pending;
 
-} // namespace
-
+// The user-visible text for an I/O error code.
 std::u16string inOutErrorMessage(int32_t code, std::u16string_view fileName) {
     switch (code) {
     case io_code::fileNotFound:
@@ -99,6 +98,8 @@ std::u16string inOutErrorMessage(int32_t code, std::u16string_view fileName) {
         return u"I/O エラー (" + decimalText(code) + u")";
     }
 }
+
+} // namespace
 
 EInOutError::EInOutError(int32_t code, std::u16string_view fileName)
     : Exception(inOutErrorMessage(code, fileName)), code_(code) {}

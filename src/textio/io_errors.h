@@ -39,9 +39,6 @@ class EInOutError : public Exception {
     int32_t code_;
 };
 
-// The user-visible text for an I/O error code.
-std::u16string inOutErrorMessage(int32_t code, std::u16string_view fileName);
-
 // The I/O error code shown for an errno value. The numbers are those the messages are written
 // for: 2 missing file, 3 missing folder, 4 too many open files, 5 denied access, 32 sharing
 // conflict, 112 full disk, 206 name too long; the table in io_errors.cpp lists the rest.

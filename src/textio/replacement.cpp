@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/file.h>
 #include <unistd.h>
@@ -26,9 +27,9 @@ struct TargetInfo {
     nlink_t links = 1;
 };
 
+// The path up to and with its last "/"; empty for a bare name.
 std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return std::filesystem::path(path).remove_filename().string();
 }
 
 // A hidden name of fixed length, so that even a target with the longest name has a sibling.

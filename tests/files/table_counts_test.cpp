@@ -1,7 +1,6 @@
 // Reading the counts straight from a table file ends exactly as loading the file into a grid and
 // then reading the grid's counts does: the same counts, the same bad cell, or the same failure.
 
-#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
