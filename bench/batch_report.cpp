@@ -2,11 +2,11 @@
 // grid, read the grid's counts, write the report) and the batch command's (read the counts
 // straight from the file, write the report).
 
-#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

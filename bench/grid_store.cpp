@@ -1,5 +1,4 @@
 #include "table/grid.h"
-#include "table/labels.h"
 #include "table/row_column_editing.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include "files/table_file.h"
 
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 #include "textio/text_file.h"
 
 #include <benchmark/benchmark.h>

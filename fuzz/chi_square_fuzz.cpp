@@ -5,7 +5,7 @@
 #include "fuzz_input.h"
 #include "table/chi_square.h"
 #include "textio/code_page.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <cstdlib>
 #include <typeinfo>

@@ -78,9 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expect(isPlainForm(text, shownDecimals) || isExponentForm(text));
         expect(std::signbit(value) == (text[0] == '-'));
     }
-
-    std::string appended;
-    chisq::appendFixedField(appended, value, width, decimals);
-    expect(appended == std::string(field.padding, ' ') + std::string(text));
     return 0;
 }

@@ -3,13 +3,12 @@
 // as the save trims them and holding only what the code page can (the rest comes back as '?').
 // Reading the counts straight from the file ends as the load and the grid's count reading do.
 
-#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "fuzz_input.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 #include "textio/code_page.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 #include <algorithm>

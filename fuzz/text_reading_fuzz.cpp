@@ -4,8 +4,7 @@
 
 #include "fuzz_input.h"
 #include "textio/code_page.h"
-#include "textio/failure_code.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 #include <cstdlib>

@@ -4,17 +4,17 @@
 // --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
 // for people to read.
 
-#include "files/table_counts.h"
+#include "files/table_file.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "table/independence_statistics.h"
 #include "table/statistics_json.h"
 #include "table/statistics_text.h"
 #include "textio/code_page.h"
-#include "textio/display_text.h"
-#include "textio/failure_code.h"
+#include "textio/errors.h"
 #include "textio/file_name.h"
 #include "textio/file_opening.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 #include <clocale>

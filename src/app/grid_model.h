@@ -1,7 +1,6 @@
 #pragma once
 
 #include "table/grid.h"
-#include "table/grid_observer.h"
 
 #include <QAbstractTableModel>
 

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "table/progress.h"
-#include "textio/display_text.h"
+#include "textio/errors.h"
 #include "textio/utf.h"
 
 #include <QApplication>

@@ -11,7 +11,6 @@
 #include "files/printer.h"
 #include "files/table_file.h"
 #include "table/row_column_editing.h"
-#include "table/startup_state.h"
 
 #include <QFontMetrics>
 #include <QIcon>

@@ -1,10 +1,9 @@
 #include "files/print_listing.h"
 
 #include "files/printer.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/progress.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 #include <cstdint>

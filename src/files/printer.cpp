@@ -1,5 +1,7 @@
 #include "files/printer.h"
 
+#include "textio/utf.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -17,15 +19,6 @@ std::u16string printerMessage(EPrinter::Reason reason) {
         return u"現在印刷中です";
     }
     return {};
-}
-
-std::u16string decimal(int32_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Where the last character before end starts; a surrogate pair is one character.
@@ -46,7 +39,7 @@ size_t firstCharLength(std::u16string_view text) {
 EPrinter::EPrinter(Reason reason) : Exception(printerMessage(reason)), reason_(reason) {}
 
 EOSError::EOSError(int32_t code, std::u16string_view systemMessage)
-    : Exception(u"システムエラー。コード：" + decimal(code) + u".\n" +
+    : Exception(u"システムエラー。コード：" + decimalText(code) + u".\n" +
                 std::u16string(systemMessage)),
       code_(code) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "textio/code_page.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 #include "textio/text_device.h"
 
 #include <cstdint>

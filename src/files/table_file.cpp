@@ -1,10 +1,10 @@
 #include "files/table_file.h"
 
 #include "table/cell_column.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
-#include "table/grid_bulk_update.h"
-#include "table/labels.h"
-#include "textio/failure_code.h"
+#include "table/row_column_editing.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 #include "textio/utf.h"
 
@@ -15,6 +15,43 @@
 namespace chisq {
 
 namespace {
+
+// The ColCount and RowCount that a table file's two counts give the grid: one more than each
+// count, and at least 1.
+struct TableDimensions {
+    int32_t colCount = 1;
+    int32_t rowCount = 1;
+};
+
+// A ColCount or RowCount as the grid takes it: a value below 1 is 1. Computed in 64 bits so that
+// the largest count in a file cannot wrap round to a small table.
+int64_t gridCount(int32_t dataLines) {
+    return std::max<int64_t>(int64_t(dataLines) + 1, 1);
+}
+
+int32_t readCount(TextFile& file) {
+    const int32_t count = file.readInteger();
+    file.skipLine();
+    ioCheck();
+    return count;
+}
+
+// Reads the two counts from a file just opened, each followed by a skip to the next line and a
+// check. More than Grid::maxColCount columns raises EInvalidGridOperation, more than
+// maxTableCells cells (a count below 1 counting as 1) ETableTooLarge.
+TableDimensions readTableDimensions(TextFile& file) {
+    const int64_t colCount = gridCount(readCount(file));
+    if (colCount > Grid::maxColCount) {
+        throw EInvalidGridOperation();
+    }
+    const int64_t rowCount = gridCount(readCount(file));
+    // The label lines count as one data line each, so that a file without data cells still
+    // cannot ask for millions of labels.
+    if (std::max<int64_t>(colCount - 1, 1) * std::max<int64_t>(rowCount - 1, 1) > maxTableCells) {
+        throw ETableTooLarge();
+    }
+    return {static_cast<int32_t>(colCount), static_cast<int32_t>(rowCount)};
+}
 
 // The space and the control characters; a saved cell line has none at either end.
 bool isTrimmed(char16_t ch) {
@@ -105,9 +142,11 @@ void applyToGrid(StagedTable&& table, Grid& grid, int32_t labelWidth) {
 
 } // namespace
 
+ETableTooLarge::ETableTooLarge()
+    : Exception(u"表が大きすぎます（データセルは " + decimalText(maxTableCells) + u" 個まで）") {}
+
 ECellNotSavable::ECellNotSavable(int32_t col, int32_t row)
-    : Exception(u"Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +
-                utf8ToUtf16(std::to_string(row)) +
+    : Exception(u"Cells[" + decimalText(col) + u"," + decimalText(row) +
                 u"] の文字列に改行または Ctrl-Z があり、表を保存できません") {}
 
 void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,
@@ -139,6 +178,40 @@ void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,
 void loadTable(Grid& grid, const FileName& name, int32_t labelWidth, const CodePage& codePage,
                ProgressReporter* progress) {
     applyToGrid(readTableFile(name, codePage, progress), grid, labelWidth);
+}
+
+std::optional<BadCell> readTableCounts(const FileName& name, CountTable& out,
+                                       const CodePage& codePage) {
+    TextFile file(codePage);
+    file.openRead(name);
+    ioCheck();
+    const TableDimensions dimensions = readTableDimensions(file);
+    out.rows = dimensions.rowCount - 1;
+    out.cols = dimensions.colCount - 1;
+    out.counts.assign(size_t(out.rows) * size_t(out.cols), 0);
+    // The file holds the cells column by column, the counts are read row by row: of the cells
+    // that are not counts, the one to name is the one in the earliest row, and within it the
+    // leftmost, which is the first found in that row.
+    std::optional<BadCell> bad;
+    std::u16string line;
+    for (int32_t c = 1; c <= out.cols; ++c) {
+        for (int32_t r = 1; r <= out.rows; ++r) {
+            file.readLine(line);
+            file.skipLine();
+            ioCheck();
+            if (bad && r >= bad->row) {
+                continue;
+            }
+            if (const std::optional<int32_t> count = countOf(line)) {
+                out.counts[size_t(r - 1) * size_t(out.cols) + size_t(c - 1)] = *count;
+            } else {
+                bad = BadCell{c, r, line};
+            }
+        }
+    }
+    file.close();
+    ioCheck();
+    return bad;
 }
 
 } // namespace chisq

@@ -1,17 +1,27 @@
 #pragma once
 
-#include "files/table_dimensions.h"
+#include "table/count_rule.h"
 #include "table/progress.h"
 #include "textio/code_page.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 #include "textio/file_name.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace chisq {
 
 class Grid;
+
+// The most data cells a table file may declare; a larger one is refused before the grid changes.
+inline constexpr int64_t maxTableCells = 10'000'000;
+
+// A table file that declares more cells than the program holds; the message names the limit.
+class ETableTooLarge : public Exception {
+  public:
+    ETableTooLarge();
+};
 
 // A cell whose text, between its trimmed ends, holds a character that ends or breaks a cell
 // line when the file is read back (LF, CR, Ctrl-Z): such a save is refused, since the file
@@ -34,5 +44,13 @@ void saveTable(const Grid& grid, const FileName& name,
 // the reading only, so a cancel always comes before the grid changes.
 void loadTable(Grid& grid, const FileName& name, int32_t labelWidth,
                const CodePage& codePage = CodePage::system(), ProgressReporter* progress = nullptr);
+
+// The counts of a table file, read straight from the file with the count rule, with the outcome
+// that loading the file into a grid and then reading the grid's counts would have: the whole
+// file is read and checked first, so that a failure of the file (EInOutError, ETableTooLarge,
+// EInvalidGridOperation) comes before any cell; then the first cell that is not a count, in row
+// order, is returned, and out is of no use. No grid and no cell texts are held, only the counts.
+std::optional<BadCell> readTableCounts(const FileName& name, CountTable& out,
+                                       const CodePage& codePage = CodePage::system());
 
 } // namespace chisq

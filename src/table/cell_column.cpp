@@ -1,7 +1,5 @@
 #include "table/cell_column.h"
 
-#include "table/vector_growth.h"
-
 #include <algorithm>
 #include <optional>
 

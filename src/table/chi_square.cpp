@@ -1,12 +1,8 @@
 #include "table/chi_square.h"
 
 #include "table/count_rule.h"
-#include "table/grid.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
-#include "textio/utf.h"
-
-#include <algorithm>
 
 namespace chisq {
 
@@ -97,10 +93,6 @@ long double writeExpected(TextFile& report, const CountTable& table,
     return statistic;
 }
 
-size_t cellCount(const CountTable& table) {
-    return size_t(std::max(table.rows, 0)) * size_t(std::max(table.cols, 0));
-}
-
 int32_t degreesOfFreedom(const CountTable& table) {
     // Every table the grid can hold has (C - 1)(R - 1) within 32 bits.
     return static_cast<int32_t>(int64_t(table.cols - 1) * int64_t(table.rows - 1));
@@ -108,43 +100,10 @@ int32_t degreesOfFreedom(const CountTable& table) {
 
 } // namespace
 
-std::u16string BadCell::message() const {
-    return u"Error ===>  Cells[" + utf8ToUtf16(std::to_string(col)) + u"," +
-           utf8ToUtf16(std::to_string(row)) + u"] = " + text;
-}
-
-std::optional<BadCell> readCounts(const Grid& grid, CountTable& out, ProgressReporter* progress) {
-    out.rows = grid.rowCount() - 1;
-    out.cols = grid.colCount() - 1;
-    out.counts.assign(cellCount(out), 0);
-    ProgressMeter meter(progress, int64_t(cellCount(out)));
-    // The grid keeps its cells column by column, and reading them in that order keeps to memory
-    // in order; row by row, every cell would be in another column. The cell to name is the first
-    // bad one in row order: the one in the earliest row, and within it the leftmost.
-    std::optional<CellPos> bad;
-    for (int32_t c = 1; c <= out.cols; ++c) {
-        for (int32_t r = 1; r <= out.rows; ++r) {
-            if (!bad || r < bad->row) {
-                if (const std::optional<int32_t> count = countOf(grid.cell(c, r))) {
-                    out.counts[size_t(r - 1) * size_t(out.cols) + size_t(c - 1)] = *count;
-                } else {
-                    bad = CellPos{c, r};
-                }
-            }
-            meter.advance();
-        }
-    }
-    meter.finish();
-    if (bad) {
-        return BadCell{bad->col, bad->row, std::u16string(grid.cell(bad->col, bad->row).view())};
-    }
-    return std::nullopt;
-}
-
 void writeReport(const CountTable& table, const FileName& name, const CodePage& codePage,
                  ProgressReporter* progress) {
     // Every cell is written twice: its count and its expected frequency.
-    ProgressMeter meter(progress, 2 * int64_t(cellCount(table)));
+    ProgressMeter meter(progress, 2 * int64_t(table.cellCount()));
     TextFile report(codePage);
     report.openWrite(name, WriteMode::ReplaceWhenComplete);
     ioCheck();

@@ -1,38 +1,16 @@
 #pragma once
 
+#include "table/count_rule.h"
 #include "table/progress.h"
 #include "textio/code_page.h"
 #include "textio/file_name.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace chisq {
 
 class Grid;
-
-// The counts of the data cells, row by row.
-struct CountTable {
-    int32_t rows = 0;
-    int32_t cols = 0;
-    std::vector<int32_t> counts; // counts[(r - 1) * cols + (c - 1)]
-
-    int32_t at(int32_t row, int32_t col) const {
-        return counts[size_t(row - 1) * cols + (col - 1)];
-    }
-};
-
-// The first cell that is not a count, in reading order.
-struct BadCell {
-    int32_t col;
-    int32_t row;
-    std::u16string text;
-
-    // "Error ===>  Cells[c,r] = text"
-    std::u16string message() const;
-};
 
 // What the calculation asks of whoever runs it: the window or the batch command.
 class CalculationHost {
@@ -45,10 +23,6 @@ class CalculationHost {
     // The report is written and closed.
     virtual void calculationFinished() = 0;
 };
-
-// Reads every count. The cell named when some are not counts is the first of them row by row.
-std::optional<BadCell> readCounts(const Grid& grid, CountTable& out,
-                                  ProgressReporter* progress = nullptr);
 
 // Writes the report of a table to a file (empty name: standard output). A regular file is
 // replaced only when the report is complete; a failure or a cancel through progress leaves it as

@@ -1,8 +1,5 @@
 #include "table/grid.h"
 
-#include "table/grid_observer.h"
-#include "table/vector_growth.h"
-
 #include <algorithm>
 
 namespace chisq {

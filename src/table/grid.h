@@ -1,7 +1,7 @@
 #pragma once
 
 #include "table/cell_column.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,21 @@
 
 namespace chisq {
 
-class GridObserver;
+// What a view needs to follow the grid. Every call comes after the change it reports, and only
+// for a real change (writing a cell's own text again, or setting a count it already has, is
+// silent).
+class GridObserver {
+  public:
+    virtual ~GridObserver() = default;
+    virtual void countsChanged() = 0; // ColCount, RowCount, FixedCols or FixedRows
+    virtual void cellChanged(int32_t col, int32_t row) = 0;
+    virtual void columnWidthChanged(int32_t col) = 0;
+    virtual void currentCellChanged() = 0;
+    // The end of a bulk update (a load, a row or column command): anything may have changed,
+    // counts, fixed lines, widths, current cell and texts alike, and nothing else was reported
+    // meanwhile. The view reads the grid afresh, what it shows rather than cell by cell.
+    virtual void cellsReset() = 0;
+};
 
 // The grid refused a size ("グリッドが大きすぎます"), or a write outside its counts.
 class EInvalidGridOperation : public Exception {
@@ -91,6 +105,19 @@ class Grid {
     std::vector<int32_t> widths_;     // widths_[c]; columns beyond it are 64 wide
     GridObserver* observer_ = nullptr;
     int bulkDepth_ = 0;
+};
+
+// Holds a grid in a bulk update for one scope, so that a command that stops at an exception
+// still ends it and the view still hears of what the command had changed.
+class GridBulkUpdate {
+  public:
+    explicit GridBulkUpdate(Grid& grid) : grid_(grid) { grid_.beginBulkUpdate(); }
+    ~GridBulkUpdate() { grid_.endBulkUpdate(); }
+    GridBulkUpdate(const GridBulkUpdate&) = delete;
+    GridBulkUpdate& operator=(const GridBulkUpdate&) = delete;
+
+  private:
+    Grid& grid_;
 };
 
 } // namespace chisq

@@ -26,7 +26,7 @@ void refuseNegativeCounts(const CountTable& table) {
     for (int32_t r = 1; r <= table.rows; ++r) {
         for (int32_t c = 1; c <= table.cols; ++c) {
             if (table.at(r, c) < 0) {
-                throw ENegativeCount(BadCell{c, r, utf8ToUtf16(std::to_string(table.at(r, c)))});
+                throw ENegativeCount(BadCell{c, r, decimalText(table.at(r, c))});
             }
         }
     }

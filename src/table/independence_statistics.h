@@ -1,7 +1,7 @@
 #pragma once
 
-#include "table/chi_square.h"
-#include "textio/exception.h"
+#include "table/count_rule.h"
+#include "textio/errors.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <cstdint>
 

@@ -1,14 +1,59 @@
 #include "table/row_column_editing.h"
 
 #include "table/grid.h"
-#include "table/grid_axis.h"
-#include "table/grid_bulk_update.h"
-#include "table/labels.h"
+#include "textio/utf.h"
 
 #include <limits>
+#include <string>
 
 namespace chisq {
 namespace {
+
+// One direction of the grid, so that the row and the column commands share their algorithms.
+// A line is a row (or a column); a position is a place along it. Line 0 holds the labels,
+// position 0 of every line its label.
+class GridAxis {
+  public:
+    static GridAxis rows(Grid& grid) { return GridAxis(grid, true); }
+    static GridAxis columns(Grid& grid) { return GridAxis(grid, false); }
+
+    // RowCount (ColCount)
+    int32_t lineCount() const { return rows_ ? grid_.rowCount() : grid_.colCount(); }
+    // ColCount (RowCount)
+    int32_t positionCount() const { return rows_ ? grid_.colCount() : grid_.rowCount(); }
+
+    void setLineCount(int32_t count) {
+        if (rows_) {
+            grid_.setRowCount(count);
+        } else {
+            grid_.setColCount(count);
+        }
+    }
+
+    // The current cell's row (column).
+    int32_t selectedLine() const { return rows_ ? grid_.current().row : grid_.current().col; }
+
+    CellRead cell(int32_t line, int32_t position) const {
+        return rows_ ? grid_.cell(position, line) : grid_.cell(line, position);
+    }
+
+    void setCell(int32_t line, int32_t position, std::u16string_view text) {
+        if (rows_) {
+            grid_.setCell(position, line, text);
+        } else {
+            grid_.setCell(line, position, text);
+        }
+    }
+
+    // The row (column) category label.
+    std::u16string label(int32_t line) const { return rows_ ? rowLabel(line) : columnLabel(line); }
+
+  private:
+    GridAxis(Grid& grid, bool rows) : grid_(grid), rows_(rows) {}
+
+    Grid& grid_;
+    bool rows_;
+};
 
 // One more line at the end; returns the new count. A row count already at the largest integer
 // cannot grow: the grid refuses it as it refuses too many columns, instead of wrapping round to a
@@ -82,6 +127,24 @@ void deleteSelectedLine(GridAxis axis) {
 }
 
 } // namespace
+
+std::u16string rowLabel(int32_t n) {
+    return u"行カテゴリー " + decimalText(n);
+}
+
+std::u16string columnLabel(int32_t n) {
+    return u"列カテゴリー " + decimalText(n);
+}
+
+void applyStartupState(Grid& grid, int32_t labelWidth) {
+    grid.setColCount(2);
+    grid.setRowCount(2);
+    grid.setColWidth(0, labelWidth);
+    grid.setColWidth(1, labelWidth);
+    grid.setCell(0, 1, rowLabel(1));
+    grid.setCell(1, 0, columnLabel(1));
+    grid.setCurrent({1, 1});
+}
 
 void addRow(Grid& grid) {
     GridBulkUpdate bulk(grid);

@@ -1,10 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace chisq {
 
 class Grid;
+
+// The labels of the fixed column and row, which the load, the startup and every row and column
+// command write.
+std::u16string rowLabel(int32_t n);    // "行カテゴリー n"
+std::u16string columnLabel(int32_t n); // "列カテゴリー n"
+
+// What the row and column commands give every data cell they create; not a count.
+inline constexpr std::u16string_view blankCell = u" ";
+
+// The grid's part of the window's creation: 2 x 2, columns 0 and 1 labelWidth wide, the two
+// first labels, current cell (1, 1). The font and the editor are the window's business.
+void applyStartupState(Grid& grid, int32_t labelWidth);
 
 // The four row and column commands. Each reads the current cell once, moves texts so that the
 // data keep their order, and writes the labels of its axis from the positions.

@@ -32,16 +32,12 @@ std::u16string pValue(const std::optional<double>& value) {
     return value ? significant(*value) : std::u16string(undefinedValue);
 }
 
-std::u16string integer(int64_t value) {
-    return utf8ToUtf16(std::to_string(value));
-}
-
 void addTest(std::vector<std::u16string>& lines, std::u16string_view title,
              const ChiSquareTest& test) {
     lines.emplace_back();
     lines.emplace_back(title);
     lines.push_back(u"  統計量  " + statistic(test.statistic));
-    lines.push_back(u"  自由度  " + integer(test.df));
+    lines.push_back(u"  自由度  " + decimalText(test.df));
     lines.push_back(u"  p 値    " + pValue(test.pValue));
 }
 
@@ -49,8 +45,8 @@ void addTest(std::vector<std::u16string>& lines, std::u16string_view title,
 
 std::vector<std::u16string> statisticsText(const IndependenceStatistics& s) {
     std::vector<std::u16string> lines;
-    lines.push_back(u"独立性のカイ二乗検定：" + integer(s.rows) + u" 行 × " + integer(s.cols) +
-                    u" 列、総度数 " + integer(s.total));
+    lines.push_back(u"独立性のカイ二乗検定：" + decimalText(s.rows) + u" 行 × " +
+                    decimalText(s.cols) + u" 列、総度数 " + decimalText(s.total));
     addTest(lines, u"ピアソンのカイ二乗検定", s.pearson);
     addTest(lines, u"尤度比検定（G）", s.likelihoodRatio);
     if (s.yates) {
@@ -68,8 +64,8 @@ std::vector<std::u16string> statisticsText(const IndependenceStatistics& s) {
     if (s.expectedBelow5 > 0) {
         const int64_t cells = int64_t(s.rows) * s.cols;
         const double share = 100.0 * double(s.expectedBelow5) / double(cells);
-        lines.push_back(u"注意：期待度数が 5 未満のセルが " + integer(s.expectedBelow5) +
-                        u" 個あります（全 " + integer(cells) + u" セルの " +
+        lines.push_back(u"注意：期待度数が 5 未満のセルが " + decimalText(s.expectedBelow5) +
+                        u" 個あります（全 " + decimalText(cells) + u" セルの " +
                         number(share, std::chars_format::fixed, 1) +
                         u"%）。カイ二乗分布による p 値は近似が粗くなります。");
     }

@@ -1,6 +1,6 @@
 #include "textio/code_page.h"
 
-#include "textio/exception.h"
+#include "textio/errors.h"
 #include "textio/utf.h"
 
 #include <algorithm>
@@ -53,13 +53,6 @@ bool isShiftJis(const char* name) {
     const std::string comparable = comparableName(name);
     return std::any_of(std::begin(shiftJisNames), std::end(shiftJisNames),
                        [&](const char* spelling) { return comparable == spelling; });
-}
-
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 bool isAscii(std::u16string_view text) {

@@ -1,7 +1,6 @@
 #include "textio/file_opening.h"
 
-#include "textio/error_code.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/os_calls.h"
 
 #include <cerrno>
@@ -12,8 +11,6 @@
 
 namespace chisq {
 namespace {
-
-constexpr mode_t newFileMode = 0666; // narrowed by the umask
 
 OpenedFile failed(int32_t code) {
     return OpenedFile{-1, code, FileKind::Other};
@@ -87,6 +84,19 @@ int32_t lockWithoutWaiting(int fd, int operation) {
     return osCalls().flock(fd, operation | LOCK_NB) == 0 ? 0 : ioCodeForErrno(errno);
 }
 
+// Opens without waiting and tells what was opened; a failed open or query comes back as its code.
+OpenedFile openAndClassify(const std::string& path, int flags, mode_t mode) {
+    const int fd = openWithoutWaiting(path, flags, mode);
+    if (fd < 0) {
+        return failed(ioCodeForPathErrno(errno, path));
+    }
+    struct stat info;
+    if (osCalls().fstat(fd, &info) != 0) {
+        return abandon(fd, ioCodeForErrno(errno));
+    }
+    return OpenedFile{fd, 0, fileKind(info)};
+}
+
 } // namespace
 
 FileKind fileKind(const struct stat& info) {
@@ -103,19 +113,6 @@ FileKind fileKind(const struct stat& info) {
         return FileKind::Folder;
     }
     return FileKind::Other;
-}
-
-// Opens without waiting and tells what was opened; a failed open or query comes back as its code.
-OpenedFile openAndClassify(const std::string& path, int flags, mode_t mode) {
-    const int fd = openWithoutWaiting(path, flags, mode);
-    if (fd < 0) {
-        return failed(ioCodeForPathErrno(errno, path));
-    }
-    struct stat info;
-    if (osCalls().fstat(fd, &info) != 0) {
-        return abandon(fd, ioCodeForErrno(errno));
-    }
-    return OpenedFile{fd, 0, fileKind(info)};
 }
 
 OpenedFile openForReading(const std::string& path) {

@@ -13,6 +13,9 @@ namespace chisq {
 enum class FileKind { CharacterDevice, DiskFile, Pipe, Folder, Other };
 FileKind fileKind(const struct stat& info);
 
+// The mode a newly created file asks for; the umask narrows it.
+inline constexpr mode_t newFileMode = 0666;
+
 // A descriptor opened for a text file, or the I/O error code of the failure (fd then -1).
 struct OpenedFile {
     int fd = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -270,30 +271,12 @@ bool writeQuickFixedForm(FieldText& field, long double value, int32_t decimals) 
     return true;
 }
 
-void appendField(std::string& out, const FieldText& field) {
-    out.append(field.padding, ' ');
-    out.append(field.text, field.length);
-}
-
 } // namespace
 
 FieldText integerField(int32_t value, int32_t width) {
     FieldText field;
-    char digits[10];
-    int32_t count = 0;
-    // The magnitude in 64 bits, so that the most negative value needs no special case.
-    uint64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    TextBuilder text(field);
-    if (value < 0) {
-        text.put('-');
-    }
-    while (count > 0) {
-        text.put(digits[--count]);
-    }
+    field.length =
+        size_t(std::to_chars(field.text, field.text + maxFieldText, value).ptr - field.text);
     padToWidth(field, width);
     return field;
 }
@@ -317,14 +300,6 @@ FieldText fixedField(long double value, int32_t width, int32_t decimals) {
     }
     padToWidth(field, width);
     return field;
-}
-
-void appendIntegerField(std::string& out, int32_t value, int32_t width) {
-    appendField(out, integerField(value, width));
-}
-
-void appendFixedField(std::string& out, long double value, int32_t width, int32_t decimals) {
-    appendField(out, fixedField(value, width, decimals));
 }
 
 } // namespace chisq

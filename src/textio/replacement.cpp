@@ -1,11 +1,12 @@
 #include "textio/replacement.h"
 
-#include "textio/error_code.h"
-#include "textio/in_out_error.h"
+#include "textio/file_opening.h"
+#include "textio/io_errors.h"
 #include "textio/os_calls.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 namespace chisq {
 namespace {
 
-constexpr mode_t newFileMode = 0666; // narrowed by the umask
 constexpr mode_t permissionBits = 07777;
 constexpr int nameAttempts = 100;
 constexpr int maxLinks = 40; // as many as the system itself follows in one name
@@ -27,9 +27,9 @@ struct TargetInfo {
     nlink_t links = 1;
 };
 
+// The path up to and with its last "/"; empty for a bare name.
 std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return std::filesystem::path(path).remove_filename().string();
 }
 
 // A hidden name of fixed length, so that even a target with the longest name has a sibling.

@@ -1,10 +1,8 @@
 #include "textio/text_file.h"
 
-#include "textio/error_code.h"
-#include "textio/failure_code.h"
 #include "textio/file_opening.h"
-#include "textio/in_out_error.h"
 #include "textio/integer_syntax.h"
+#include "textio/io_errors.h"
 #include "textio/number_fields.h"
 #include "textio/os_calls.h"
 #include "textio/replacement.h"

@@ -27,7 +27,7 @@ enum class WriteMode {
 // One text file of the program: lines in the code page, ended by CR LF (LF for a device that
 // asks for it), numbers in fixed layouts, passed through a buffer of 128-byte blocks (large blocks
 // for a regular file that no other process can watch: see text_file.cpp). No operation throws: a
-// failure is recorded (failure_code.h) and the caller's ioCheck() raises it.
+// failure is recorded (io_errors.h) and the caller's ioCheck() raises it.
 class TextFile {
   public:
     enum class LineEnd { CrLf, Lf };

@@ -1,5 +1,8 @@
 #include "textio/utf.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace chisq {
 namespace {
 
@@ -33,13 +36,6 @@ void appendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
-bool isHighSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Length of the sequence that a lead byte starts, 0 for a byte that cannot lead.
 int sequenceLength(unsigned char lead) {
     if (lead < 0x80) {
@@ -58,6 +54,13 @@ int sequenceLength(unsigned char lead) {
 }
 
 } // namespace
+
+std::u16string decimalText(int64_t value) {
+    char digits[24];
+    const char* const first = std::begin(digits);
+    const char* const last = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return std::u16string(first, last);
+}
 
 std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
@@ -103,8 +106,7 @@ std::u16string utf8ToUtf16(std::string_view text) {
             cp = (cp << 6) | (next & 0x3F);
         }
         const char32_t minimum = length == 3 ? 0x800 : 0x10000;
-        if (valid && length >= 3 &&
-            (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
+        if (valid && length >= 3 && (cp < minimum || cp > 0x10FFFF || isSurrogate(cp))) {
             valid = false;
         }
         if (valid) {

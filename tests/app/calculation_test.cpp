@@ -8,7 +8,7 @@
 #include "support/scratch_paths.h"
 #include "support/window_fixture.h"
 #include "support/worked_example.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/message_boxes.h"
 #include "support/modal_driver.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <QTest>
 #include <stdexcept>

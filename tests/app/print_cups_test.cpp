@@ -9,7 +9,7 @@
 #include "print_expected_pages.h"
 #include "print_pdf_reading.h"
 #include "support/window_fixture.h"
-#include "table/grid_bulk_update.h"
+#include "table/grid.h"
 
 #include <QApplication>
 #include <QFileDialog>

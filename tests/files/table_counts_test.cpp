@@ -1,14 +1,12 @@
 // Reading the counts straight from a table file ends exactly as loading the file into a grid and
 // then reading the grid's counts does: the same counts, the same bad cell, or the same failure.
 
-#include "files/table_counts.h"
 #include "files/table_file.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
-#include "textio/failure_code.h"
-#include "textio/in_out_error.h"
+#include "table/row_column_editing.h"
+#include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 
 #include <functional>

@@ -6,9 +6,8 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/grid.h"
-#include "table/labels.h"
-#include "table/startup_state.h"
-#include "textio/in_out_error.h"
+#include "table/row_column_editing.h"
+#include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>

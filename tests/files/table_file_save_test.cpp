@@ -5,7 +5,7 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/grid.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>

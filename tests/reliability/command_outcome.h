@@ -2,8 +2,8 @@
 
 // The failure a command ended with, for checks that each failure shows its own message.
 
-#include "textio/exception.h"
-#include "textio/in_out_error.h"
+#include "textio/errors.h"
+#include "textio/io_errors.h"
 #include "textio/utf.h"
 
 #include <functional>

@@ -9,9 +9,10 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

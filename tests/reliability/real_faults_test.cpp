@@ -12,6 +12,7 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
 #include "textio/as_nobody.h"
 #include "textio/code_page.h"

@@ -3,7 +3,7 @@
 // Grids filled from a table written row by row, as a reader of the tests sees it.
 
 #include "table/grid.h"
-#include "table/labels.h"
+#include "table/row_column_editing.h"
 
 #include <string>
 #include <vector>

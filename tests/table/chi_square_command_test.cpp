@@ -4,7 +4,8 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
-#include "table/startup_state.h"
+#include "table/count_rule.h"
+#include "table/row_column_editing.h"
 
 #include <gtest/gtest.h>
 

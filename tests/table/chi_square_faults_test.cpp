@@ -5,7 +5,8 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
-#include "textio/in_out_error.h"
+#include "table/count_rule.h"
+#include "textio/io_errors.h"
 #include "textio/os_call_log.h"
 
 #include <cfenv>

@@ -4,6 +4,7 @@
 #include "support/scratch_files.h"
 #include "support/table_grid.h"
 #include "table/chi_square.h"
+#include "table/count_rule.h"
 
 #include <gtest/gtest.h>
 

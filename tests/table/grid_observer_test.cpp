@@ -2,8 +2,6 @@
 #include "grid_text.h"
 #include "recording_observer.h"
 #include "table/grid.h"
-#include "table/grid_bulk_update.h"
-#include "table/grid_observer.h"
 
 #include <functional>
 #include <gtest/gtest.h>

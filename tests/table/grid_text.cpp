@@ -1,6 +1,6 @@
 #include "grid_text.h"
 
-#include "table/labels.h"
+#include "table/row_column_editing.h"
 #include "textio/utf.h"
 
 #include <algorithm>

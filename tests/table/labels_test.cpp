@@ -1,5 +1,5 @@
 #include "grid_text.h"
-#include "table/labels.h"
+#include "table/row_column_editing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/grid_observer.h"
+#include "table/grid.h"
 
 #include <string>
 #include <vector>

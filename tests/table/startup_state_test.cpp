@@ -1,7 +1,7 @@
 #include "grid_text.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
-#include "table/startup_state.h"
+#include "table/row_column_editing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "textio/code_page.h"
-#include "textio/exception.h"
+#include "textio/errors.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,5 +1,5 @@
 #include "support/scratch_files.h"
-#include "textio/error_code.h"
+#include "textio/io_errors.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // made explicitly, nearest-even), powers of ten taken from glibc's correctly rounded strtold,
 // and the final roundings done on whole numbers instead of digit characters.
 
+#include "support/field_text.h"
 #include "textio/number_fields.h"
 
 #include <algorithm>
@@ -227,7 +228,7 @@ std::string fixedOracle(long double x, int32_t width, int32_t decimals) {
 
 std::string implementation(long double x, int32_t width, int32_t decimals) {
     std::string out;
-    appendFixedField(out, x, width, decimals);
+    test::appendFixedField(out, x, width, decimals);
     return out;
 }
 

@@ -1,3 +1,4 @@
+#include "support/field_text.h"
 #include "textio/number_fields.h"
 
 #include <algorithm>
@@ -72,20 +73,20 @@ TEST(FixedField, WritesTheDescribedText) {
     for (const FixedCase& c : fixedCases) {
         SCOPED_TRACE(c.name);
         std::string out;
-        appendFixedField(out, c.value, c.width, c.decimals);
+        test::appendFixedField(out, c.value, c.width, c.decimals);
         EXPECT_EQ(out, c.text);
     }
 }
 
 TEST(FixedField, ClampsDecimalsAt216) {
     std::string atMost;
-    appendFixedField(atMost, 0.5L, 0, 216);
+    test::appendFixedField(atMost, 0.5L, 0, 216);
     std::string beyond;
-    appendFixedField(beyond, 0.5L, 0, 1000);
+    test::appendFixedField(beyond, 0.5L, 0, 1000);
     EXPECT_EQ(atMost, "0.5" + std::string(215, '0'));
     EXPECT_EQ(beyond, atMost);
     std::string largest;
-    appendFixedField(largest, -9.9e35L, 0, INT32_MAX);
+    test::appendFixedField(largest, -9.9e35L, 0, INT32_MAX);
     EXPECT_EQ(largest, "-99" + std::string(34, '0') + "." + std::string(216, '0'));
     EXPECT_LE(largest.size(), maxFieldText);
 }
@@ -93,7 +94,7 @@ TEST(FixedField, ClampsDecimalsAt216) {
 TEST(FixedField, ExponentFormIsWidthPlusEightLong) {
     for (int32_t width = 0; width <= 30; ++width) {
         std::string out;
-        appendFixedField(out, -3.25e100L, width, 2);
+        test::appendFixedField(out, -3.25e100L, width, 2);
         const size_t k = std::clamp(width - 8, 2, 18);
         EXPECT_EQ(out.size(), std::max<size_t>(k + 8, width)) << width;
         EXPECT_EQ(out.substr(out.size() - 6), "E+0100") << width;
@@ -105,7 +106,7 @@ TEST(FixedField, EveryPowerOfTenKeepsItsExponent) {
     for (int k = 37; k <= 4932; ++k) {
         const std::string text = "1e" + std::to_string(k);
         std::string out;
-        appendFixedField(out, std::strtold(text.c_str(), nullptr), 26, 0);
+        test::appendFixedField(out, std::strtold(text.c_str(), nullptr), 26, 0);
         const std::string exponent = std::to_string(k + 10000).substr(1);
         EXPECT_EQ(out, " 1.00000000000000000E+" + exponent) << k;
     }

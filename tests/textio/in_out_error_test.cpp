@@ -1,5 +1,4 @@
-#include "textio/failure_code.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -37,7 +36,6 @@ const Message messages[] = {
 TEST(InOutError, MessageIsChosenByTheCode) {
     for (const Message& m : messages) {
         SCOPED_TRACE(m.code);
-        EXPECT_EQ(inOutErrorMessage(m.code, u"C:/data/表.txt"), m.text);
         const EInOutError error(m.code, u"C:/data/表.txt");
         EXPECT_EQ(error.code(), m.code);
         EXPECT_EQ(error.message(), m.text);

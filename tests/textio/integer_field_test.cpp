@@ -1,3 +1,4 @@
+#include "support/field_text.h"
 #include "textio/number_fields.h"
 
 #include <climits>
@@ -37,7 +38,7 @@ TEST(IntegerField, WritesRightAlignedDecimal) {
     for (const IntegerCase& c : integerCases) {
         SCOPED_TRACE(std::to_string(c.value) + " in width " + std::to_string(c.width));
         std::string out = "<";
-        appendIntegerField(out, c.value, c.width);
+        test::appendIntegerField(out, c.value, c.width);
         EXPECT_EQ(out, "<" + c.text);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "support/scratch_files.h"
 #include "textio/code_page.h"
-#include "textio/failure_code.h"
+#include "textio/io_errors.h"
 #include "textio/text_file.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "as_nobody.h"
 #include "text_file_fixture.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

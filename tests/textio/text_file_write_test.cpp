@@ -1,7 +1,7 @@
 #include "os_call_log.h"
 #include "redirected_stream.h"
 #include "text_file_fixture.h"
-#include "textio/in_out_error.h"
+#include "textio/io_errors.h"
 #include "textio/text_device.h"
 
 #include <chrono>

@@ -1,9 +1,10 @@
-#include "textio/error_code.h"
+#include "textio/io_errors.h"
 
-#include "textio/in_out_error.h"
 #include "textio/os_calls.h"
+#include "textio/utf.h"
 
 #include <cerrno>
+#include <filesystem>
 
 namespace chisq {
 namespace {
@@ -14,7 +15,7 @@ struct ErrnoCode {
 };
 
 // errno value -> Windows error code whose number the user sees. Every code not named in
-// in_out_error.h gets the generic "I/O エラー (n)" message, so the number should be the one a
+// io_errors.h gets the generic "I/O エラー (n)" message, so the number should be the one a
 // Windows user of the same failure would see.
 constexpr ErrnoCode errnoCodes[] = {
     {ENOENT, 2},         // ERROR_FILE_NOT_FOUND (3 when the folder is missing: see below)
@@ -57,15 +58,10 @@ constexpr ErrnoCode errnoCodes[] = {
 // Anything else: ERROR_GEN_FAILURE.
 constexpr int32_t unlistedErrorCode = 31;
 
+// The folder a path names its entry in; "." for a bare name.
 std::string parentFolder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
 }
 
 bool isFolder(const std::string& path) {
@@ -73,7 +69,40 @@ bool isFolder(const std::string& path) {
     return osCalls().stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The file's name is kept beside the code because the code-3 message names the file.
+struct PendingFailure {
+    int32_t code = 0;
+    std::u16string fileName;
+};
+
+thread_local PendingFailure pending;
+
+// The user-visible text for an I/O error code.
+std::u16string inOutErrorMessage(int32_t code, std::u16string_view fileName) {
+    switch (code) {
+    case io_code::fileNotFound:
+        return u"ファイルが見つかりません";
+    case io_code::pathNotFound:
+        return u"不正なファイル名 - " + std::u16string(fileName);
+    case io_code::tooManyOpenFiles:
+        return u"開かれたファイルが多すぎます。";
+    case io_code::accessDenied:
+        return u"ファイルへのアクセスが拒否されました";
+    case io_code::readPastEnd:
+        return u"ファイルの末尾以降を読み込みました";
+    case io_code::diskFull:
+        return u"ディスクがいっぱいです";
+    case io_code::invalidNumber:
+        return u"入力値が数値ではありません";
+    default:
+        return u"I/O エラー (" + decimalText(code) + u")";
+    }
+}
+
 } // namespace
+
+EInOutError::EInOutError(int32_t code, std::u16string_view fileName)
+    : Exception(inOutErrorMessage(code, fileName)), code_(code) {}
 
 int32_t ioCodeForErrno(int error) {
     for (const ErrnoCode& entry : errnoCodes) {
@@ -89,6 +118,29 @@ int32_t ioCodeForPathErrno(int error, const std::string& path) {
         return io_code::pathNotFound;
     }
     return ioCodeForErrno(error);
+}
+
+void recordFailure(int32_t code, std::u16string_view fileName) {
+    pending.code = code;
+    pending.fileName.assign(fileName);
+}
+
+int32_t pendingFailure() {
+    return pending.code;
+}
+
+void clearFailure() {
+    pending.code = 0;
+    pending.fileName.clear();
+}
+
+void ioCheck() {
+    if (pending.code == 0) {
+        return;
+    }
+    const PendingFailure failure = std::move(pending);
+    clearFailure();
+    throw EInOutError(failure.code, failure.fileName);
 }
 
 } // namespace chisq
