@@ -3,8 +3,8 @@
 
 #include "app/application_start.h"
 #include "app/message_boxes.h"
-#include "support/modal_driver.h"
-#include "support/window_fixture.h"
+#include "support/window/modal_driver.h"
+#include "support/window/window_fixture.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -5,10 +5,10 @@
 // and no message may come up.
 
 #include "app/progress_dialog.h"
-#include "support/modal_driver.h"
+#include "support/window/modal_driver.h"
 #include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/scratch_paths.h"
+#include "support/window/window_fixture.h"
 #include "table/progress.h"
 
 #include <QApplication>

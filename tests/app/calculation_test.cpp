@@ -3,10 +3,10 @@
 
 #include "app/file_dialog.h"
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
+#include "support/window/modal_driver.h"
 #include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/scratch_paths.h"
+#include "support/window/window_fixture.h"
 #include "support/worked_example.h"
 #include "textio/in_out_error.h"
 

@@ -2,12 +2,12 @@
 // held, and every button working again at once.
 
 #include "app/grid_view.h"
-#include "reliability/another_copy.h"
+#include "support/another_copy.h"
 #include "support/grid_snapshot.h"
-#include "support/modal_driver.h"
+#include "support/window/modal_driver.h"
 #include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/scratch_paths.h"
+#include "support/window/window_fixture.h"
 #include "support/worked_example.h"
 
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // deleted, typing another listed file's name confirms that file with Enter.
 
 #include "app/file_dialog.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/modal_driver.h"
+#include "support/window/scratch_paths.h"
+#include "support/window/window_fixture.h"
 
 #include <QTest>
 

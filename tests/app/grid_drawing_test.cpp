@@ -3,9 +3,9 @@
 // beyond the last label in the grid's colour.
 
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/modal_driver.h"
+#include "support/window/scratch_paths.h"
+#include "support/window/window_fixture.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 // The keys that edit a cell and the one-cell selection, driven with real keys and clicks.
 
 #include "app/grid_view.h"
-#include "support/window_fixture.h"
+#include "support/window/window_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 // a command ran, except back to the first cells when fixed lines drop.
 
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/modal_driver.h"
+#include "support/window/scratch_paths.h"
+#include "support/window/window_fixture.h"
 
 #include <QPushButton>
 #include <QScrollBar>

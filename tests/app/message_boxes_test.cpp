@@ -3,7 +3,7 @@
 #include "app/application_title.h"
 #include "app/handler_guard.h"
 #include "app/message_boxes.h"
-#include "support/modal_driver.h"
+#include "support/window/modal_driver.h"
 #include "textio/exception.h"
 
 #include <QTest>

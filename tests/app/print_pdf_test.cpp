@@ -1,13 +1,14 @@
 // The listing printed through Qt into a PDF file, read back with poppler's tools.
 
+#include "support/expected_error.h"
 #include "app/font_faces.h"
 #include "app/qt_printer_backend.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
 #include "files/printer_errors.h"
-#include "print_expected_pages.h"
-#include "print_pdf_reading.h"
-#include "support/table_grid.h"
+#include "support/window/expected_pages.h"
+#include "support/window/pdf_reading.h"
+#include "support/grid_text.h"
 
 #include <QFontMetrics>
 #include <QPrinter>
@@ -157,12 +158,9 @@ class PrintPdfTest : public QObject {
     void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
         const QString path = dir_.filePath("missing-folder/out.pdf");
         Printer printer(QtPrinterBackend::pdfFile(path));
-        try {
-            printListing(gridWithRows({{u"1"}}), printer);
-            QFAIL("printed into a folder that does not exist");
-        } catch (const EPrinter& error) {
-            QCOMPARE(error.reason(), EPrinter::Reason::InvalidPrinter);
-        }
+        const auto refusal = raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), printer); });
+        QVERIFY2(refusal, "printed into a folder that does not exist");
+        QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
         QVERIFY(!printer.printing());
         QVERIFY(QDir(dir_.path()).mkdir("missing-folder"));
         printListing(gridWithRows({{u"1"}}), printer);

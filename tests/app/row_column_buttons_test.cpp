@@ -2,7 +2,7 @@
 // they work on, and the view follows what they do to the grid.
 
 #include "app/grid_view.h"
-#include "support/window_fixture.h"
+#include "support/window/window_fixture.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "app/file_dialog.h"
 #include "app/font_faces.h"
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/window_fixture.h"
+#include "support/window/modal_driver.h"
+#include "support/window/window_fixture.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "files/print_fake_printer.h"
+#include "support/fake_printer.h"
 #include "files/print_layout.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "files/print_fake_printer.h"
+#include "support/fake_printer.h"
 #include "files/printer.h"
 #include "files/printer_channel.h"
 #include "textio/text_file.h"

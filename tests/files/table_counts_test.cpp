@@ -1,6 +1,7 @@
 // Reading the counts straight from a table file ends exactly as loading the file into a grid and
 // then reading the grid's counts does: the same counts, the same bad cell, or the same failure.
 
+#include "support/worked_example.h"
 #include "files/table_counts.h"
 #include "files/table_file.h"
 #include "support/named_cases.h"
@@ -9,7 +10,7 @@
 #include "table/startup_state.h"
 #include "textio/failure_code.h"
 #include "textio/in_out_error.h"
-#include "textio/os_call_log.h"
+#include "support/os_call_log.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ std::string manyLines(int columns, int rows) {
 }
 
 const CountsCase cases[] = {
-    {"WorkedExample", "3\r\n2\r\n5\r\n1\r\n3\r\n4\r\n2\r\n6\r\n"},
+    {"WorkedExample", test::workedTableFile},
     {"EmptyFile", ""},
     {"OnlyColumnCount", "3\r\n"},
     {"ZeroColumns", "0\r\n2\r\nignored\r\n"},

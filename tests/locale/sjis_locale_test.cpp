@@ -4,7 +4,7 @@
 
 #include "files/table_file.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
+#include "support/grid_text.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
 

@@ -3,7 +3,7 @@
 
 #include "support/progress_recorder.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
+#include "support/grid_text.h"
 #include "table/chi_square.h"
 #include "table/progress.h"
 
