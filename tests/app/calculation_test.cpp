@@ -3,25 +3,12 @@
 
 #include "app/file_dialog.h"
 #include "app/grid_view.h"
-#include "support/window/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/window/scratch_paths.h"
-#include "support/window/window_fixture.h"
-#include "support/worked_example.h"
+#include "support/window/window_test.h"
 #include "textio/in_out_error.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::SeenMessageBox;
-using chisq::test::WindowFixture;
-using chisq::test::workedReport;
 
 namespace {
 
@@ -29,7 +16,6 @@ namespace {
 const QString boxTitle = QStringLiteral("calculation_test");
 
 // The worked example's table as typed into the grid.
-const std::vector<QStringList> workedTable = {{"5", "3", "2"}, {"1", "4", "6"}};
 
 } // namespace
 

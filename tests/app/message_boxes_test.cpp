@@ -3,14 +3,11 @@
 #include "app/application_title.h"
 #include "app/handler_guard.h"
 #include "app/message_boxes.h"
-#include "support/window/modal_driver.h"
+#include "support/window/window_test.h"
 #include "textio/exception.h"
 
 #include <QTest>
 #include <stdexcept>
-
-using chisq::test::ModalWatch;
-using chisq::test::SeenMessageBox;
 
 namespace {
 

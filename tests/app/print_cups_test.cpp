@@ -8,7 +8,7 @@
 #include "support/window/cups_scheduler.h"
 #include "support/window/expected_pages.h"
 #include "support/window/pdf_reading.h"
-#include "support/window/window_fixture.h"
+#include "support/window/window_test.h"
 #include "table/grid_bulk_update.h"
 
 #include <QApplication>
@@ -28,7 +28,6 @@
 using chisq::ProgressDialog;
 using chisq::test::CupsScheduler;
 using chisq::test::PdfWord;
-using chisq::test::WindowFixture;
 
 namespace {
 

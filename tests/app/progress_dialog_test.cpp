@@ -3,10 +3,7 @@
 
 #include "app/grid_view.h"
 #include "app/progress_dialog.h"
-#include "support/window/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/window/scratch_paths.h"
-#include "support/window/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,13 +14,6 @@
 #include <QTimer>
 
 using chisq::ProgressDialog;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 

@@ -2,25 +2,12 @@
 
 #include "app/file_dialog.h"
 #include "app/grid_view.h"
-#include "support/window/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/window/scratch_paths.h"
-#include "support/window/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::SeenMessageBox;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 

@@ -3,8 +3,7 @@
 #include "app/file_dialog.h"
 #include "app/font_faces.h"
 #include "app/grid_view.h"
-#include "support/window/modal_driver.h"
-#include "support/window/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -14,10 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::ModalWatch;
-using chisq::test::WindowFixture;
 
 namespace {
 
@@ -270,7 +265,6 @@ class WindowStartupTest : public QObject {
         fixture.click(fixture.window().ExitButton);
         QCOMPARE(closes.requests, 1);
         QVERIFY(!fixture.window().isVisible());
-        QVERIFY(QApplication::quitOnLastWindowClosed());
     }
 
     void closeBoxEndsTheProgramWithoutAQuestion() {

@@ -30,9 +30,9 @@ template <class Error> std::optional<Error> raisedBy(const std::function<void()>
 
 // What a failure is expected to be; what is left out is not checked.
 struct ExpectedError {
-    std::optional<int32_t> code;          // the I/O error code
-    std::optional<std::u16string> message;
-    const std::type_info* type = nullptr; // the exact type, when Error is a base of several
+    std::optional<int32_t> code = std::nullopt; // the I/O error code
+    std::optional<std::u16string> message = std::nullopt;
+    const std::type_info* type = nullptr;       // the exact type, when Error is a base of several
 };
 
 // Passes when the command raises an Error matching expected:
