@@ -258,23 +258,26 @@ class WindowStartupTest : public QObject {
         }
     }
 
-    void exitButtonEndsTheProgram() {
-        WindowFixture fixture;
-        fixture.enterCell(1, 1, QStringLiteral("5"));
-        CloseEventSpy closes(&fixture.window());
-        fixture.click(fixture.window().ExitButton);
-        QCOMPARE(closes.requests, 1);
-        QVERIFY(!fixture.window().isVisible());
+    // Either way the window closes at once, with no question about the table.
+    void closingEndsTheProgramWithoutAQuestion_data() {
+        QTest::addColumn<bool>("exitButton");
+        QTest::newRow("exit button") << true;
+        QTest::newRow("close box") << false;
     }
 
-    void closeBoxEndsTheProgramWithoutAQuestion() {
+    void closingEndsTheProgramWithoutAQuestion() {
+        QFETCH(bool, exitButton);
         WindowFixture fixture;
         fixture.enterCell(1, 1, QStringLiteral("5"));
         bool modalShown = false;
         ModalWatch watch;
         watch.watchForAnyModal(&modalShown);
         CloseEventSpy closes(&fixture.window());
-        QVERIFY(fixture.window().close());
+        if (exitButton) {
+            fixture.click(fixture.window().ExitButton);
+        } else {
+            QVERIFY(fixture.window().close());
+        }
         QCOMPARE(closes.requests, 1);
         QVERIFY(!modalShown);
         QVERIFY(!fixture.window().isVisible());
