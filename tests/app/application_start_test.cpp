@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include "app/grid_view.h"
 #include "support/another_copy.h"
-#include "support/grid_snapshot.h"
 #include "support/window/window_test.h"
 
 #include <QPushButton>
@@ -13,7 +12,6 @@
 #include <memory>
 
 using chisq::test::AnotherCopy;
-using chisq::test::GridSnapshot;
 
 namespace {
 

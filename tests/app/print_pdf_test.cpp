@@ -1,14 +1,14 @@
 // The listing printed through Qt into a PDF file, read back with poppler's tools.
 
-#include "support/expected_error.h"
 #include "app/font_faces.h"
 #include "app/qt_printer_backend.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
 #include "files/printer_errors.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
 #include "support/window/expected_pages.h"
 #include "support/window/pdf_reading.h"
-#include "support/grid_text.h"
 
 #include <QFontMetrics>
 #include <QPrinter>
@@ -158,7 +158,8 @@ class PrintPdfTest : public QObject {
     void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
         const QString path = dir_.filePath("missing-folder/out.pdf");
         Printer printer(QtPrinterBackend::pdfFile(path));
-        const auto refusal = raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), printer); });
+        const auto refusal =
+            raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), printer); });
         QVERIFY2(refusal, "printed into a folder that does not exist");
         QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
         QVERIFY(!printer.printing());

@@ -1,5 +1,5 @@
-#include "support/fake_printer.h"
 #include "files/print_layout.h"
+#include "support/fake_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "support/expected_error.h"
-#include "support/fake_printer.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
-#include "support/progress_recorder.h"
+#include "support/expected_error.h"
+#include "support/fake_printer.h"
 #include "support/grid_text.h"
+#include "support/progress_recorder.h"
 #include "table/count_rule.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +243,8 @@ TEST_F(PrintListingTest, CancelStartsNoJobOrDiscardsTheStartedOne) {
 
 TEST_F(PrintListingTest, PrintWhileAJobIsOpenIsRefusedAndLeavesThatJobAlone) {
     printer_->beginDoc(u"");
-    const auto refusal = raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), *printer_); });
+    const auto refusal =
+        raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), *printer_); });
     ASSERT_TRUE(refusal) << "a second job started";
     EXPECT_EQ(refusal->reason(), EPrinter::Reason::AlreadyPrinting);
     ASSERT_EQ(backend_->jobs.size(), 1u);

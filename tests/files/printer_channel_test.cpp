@@ -1,6 +1,6 @@
-#include "support/fake_printer.h"
 #include "files/printer.h"
 #include "files/printer_channel.h"
+#include "support/fake_printer.h"
 #include "textio/text_file.h"
 
 #include <gtest/gtest.h>

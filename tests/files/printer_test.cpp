@@ -1,7 +1,7 @@
-#include "support/expected_error.h"
-#include "support/fake_printer.h"
 #include "files/printer.h"
 #include "files/printer_errors.h"
+#include "support/expected_error.h"
+#include "support/fake_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Reading the counts straight from a table file ends exactly as loading the file into a grid and
 // then reading the grid's counts does: the same counts, the same bad cell, or the same failure.
 
-#include "support/worked_example.h"
 #include "files/table_counts.h"
 #include "files/table_file.h"
 #include "support/named_cases.h"
+#include "support/os_call_log.h"
 #include "support/scratch_files.h"
+#include "support/worked_example.h"
 #include "table/grid.h"
 #include "table/startup_state.h"
 #include "textio/failure_code.h"
 #include "textio/in_out_error.h"
-#include "support/os_call_log.h"
 
 #include <functional>
 #include <gtest/gtest.h>

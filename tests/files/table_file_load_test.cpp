@@ -1,17 +1,17 @@
 // What the load command makes of a file, and that a refused file changes nothing.
 
-#include "support/worked_example.h"
-#include "support/expected_error.h"
 #include "files/table_file.h"
+#include "support/expected_error.h"
 #include "support/grid_snapshot.h"
-#include "support/named_cases.h"
-#include "support/scratch_files.h"
 #include "support/grid_text.h"
+#include "support/named_cases.h"
+#include "support/os_call_log.h"
+#include "support/scratch_files.h"
+#include "support/worked_example.h"
 #include "table/grid.h"
 #include "table/labels.h"
 #include "table/startup_state.h"
 #include "textio/in_out_error.h"
-#include "support/os_call_log.h"
 
 #include <gtest/gtest.h>
 #include <typeinfo>
@@ -255,8 +255,7 @@ TEST_F(LoadTable, WorkedExampleFile) {
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
     Grid grid = startupGrid();
     loadTable(grid, test::u16path(examples / "worked.tbl"), labelWidth, utf8);
-    const GridSnapshot expected(
-        test::gridWithRows(test::workedRows, labelWidth));
+    const GridSnapshot expected(test::gridWithRows(test::workedRows, labelWidth));
     EXPECT_EQ(GridSnapshot(grid).cells, expected.cells);
 }
 

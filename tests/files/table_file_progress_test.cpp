@@ -3,9 +3,9 @@
 
 #include "files/table_file.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/progress_recorder.h"
 #include "support/scratch_files.h"
-#include "support/grid_text.h"
 #include "table/grid.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // A saved table loads back as the grid that was saved, for every character a cell can hold; a
 // text the file cannot carry is refused before the target changes.
 
-#include "support/expected_error.h"
 #include "files/table_file.h"
+#include "support/expected_error.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/grid_text.h"
 #include "table/grid.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The bytes the save command writes.
 
-#include "support/expected_error.h"
 #include "files/table_file.h"
-#include "support/named_cases.h"
-#include "support/scratch_files.h"
+#include "support/expected_error.h"
 #include "support/grid_text.h"
+#include "support/named_cases.h"
+#include "support/os_call_log.h"
+#include "support/scratch_files.h"
 #include "table/grid.h"
 #include "textio/in_out_error.h"
-#include "support/os_call_log.h"
 
 #include <gtest/gtest.h>
 

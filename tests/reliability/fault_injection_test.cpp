@@ -2,14 +2,14 @@
 // to the last: each failure must show the message of its code, keep the files and the grid as
 // they were, leave no new file behind, and leave the next command working.
 
-#include "support/worked_example.h"
+#include "files/table_file.h"
 #include "support/expected_error.h"
 #include "support/fault_injector.h"
-#include "files/table_file.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/grid_text.h"
+#include "support/worked_example.h"
 #include "table/chi_square.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
@@ -170,7 +170,7 @@ class FaultPoints : public testing::TestWithParam<std::tuple<Command, TableCase>
     std::optional<EInOutError> runFailing(size_t n, int error, std::string& failedCall) {
         prepare();
         test::FaultInjector injector(n, error);
-        const std::optional<EInOutError> raised = test::raisedBy<EInOutError>(run);
+        const std::optional<EInOutError> raised = test::raisedBy<EInOutError>([this] { run(); });
         failedCall = injector.failed();
         return raised;
     }

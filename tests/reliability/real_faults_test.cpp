@@ -3,17 +3,17 @@
 // another copy of the program, an unreadable table file, a folder or a FIFO as table file. Each
 // shows its message and keeps the files and the grid as they were, and the next command works.
 
+#include "files/table_file.h"
 #include "support/another_copy.h"
+#include "support/as_nobody.h"
 #include "support/child_process.h"
 #include "support/expected_error.h"
-#include "files/table_file.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/grid_text.h"
 #include "table/chi_square.h"
 #include "table/grid.h"
-#include "support/as_nobody.h"
 #include "textio/code_page.h"
 #include "textio/text_file.h"
 

@@ -32,7 +32,7 @@ template <class Error> std::optional<Error> raisedBy(const std::function<void()>
 struct ExpectedError {
     std::optional<int32_t> code = std::nullopt; // the I/O error code
     std::optional<std::u16string> message = std::nullopt;
-    const std::type_info* type = nullptr;       // the exact type, when Error is a base of several
+    const std::type_info* type = nullptr; // the exact type, when Error is a base of several
 };
 
 // Passes when the command raises an Error matching expected:

@@ -1,9 +1,9 @@
 // Reading the counts and the calculation command's conversation with its host.
 
-#include "support/worked_example.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/grid_text.h"
+#include "support/worked_example.h"
 #include "table/chi_square.h"
 #include "table/startup_state.h"
 

@@ -2,12 +2,12 @@
 // user an existing report.
 
 #include "support/expected_error.h"
-#include "support/named_cases.h"
-#include "support/scratch_files.h"
 #include "support/grid_text.h"
+#include "support/named_cases.h"
+#include "support/os_call_log.h"
+#include "support/scratch_files.h"
 #include "table/chi_square.h"
 #include "textio/in_out_error.h"
-#include "support/os_call_log.h"
 
 #include <cfenv>
 #include <fcntl.h>

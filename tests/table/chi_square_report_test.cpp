@@ -1,9 +1,9 @@
 // The report's bytes for tables that compute without a fault.
 
-#include "support/worked_example.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/grid_text.h"
+#include "support/worked_example.h"
 #include "table/chi_square.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(ChiSquare, ReportBytes, testing::ValuesIn(reportCases),
 TEST(ChiSquareReport, HeadingIsInTheCodePage) {
     test::ScratchDir dir;
     const CodePage cp932("CP932");
-    writeReport(countsOf(test::workedRows),
-                test::u16path(dir / "report.txt"), cp932);
+    writeReport(countsOf(test::workedRows), test::u16path(dir / "report.txt"), cp932);
     const std::string bytes = test::readBytes(dir / "report.txt");
     EXPECT_EQ(bytes.substr(0, 12), "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\r\n");
     EXPECT_EQ(bytes.substr(12, 17), "    5    3    2\r\n");

@@ -1,6 +1,6 @@
 #include "support/expected_error.h"
-#include "support/named_cases.h"
 #include "support/grid_text.h"
+#include "support/named_cases.h"
 #include "table/grid.h"
 
 #include <climits>
@@ -91,8 +91,7 @@ TEST_P(GridCountRule, FollowsTheGridsRules) {
     EXPECT_EQ(grid.current(), c.currentAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GridCountRule, testing::ValuesIn(countCases),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, GridCountRule, testing::ValuesIn(countCases), test::CaseName());
 
 TEST(GridCounts, NothingRaisesDroppedFixedLinesAgain) {
     Grid grid;

@@ -1,5 +1,5 @@
-#include "support/named_cases.h"
 #include "support/grid_text.h"
+#include "support/named_cases.h"
 #include "support/recording_observer.h"
 #include "table/grid.h"
 #include "table/grid_bulk_update.h"

@@ -2,9 +2,9 @@
 // where its double arithmetic is accurate, exact arithmetic at 50 digits (mpmath) for counts
 // near 2^31, where R's sums in double lose digits.
 
-#include "support/worked_example.h"
 #include "support/expected_error.h"
 #include "support/named_cases.h"
+#include "support/worked_example.h"
 #include "table/independence_statistics.h"
 
 #include <cmath>
@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsReference,
 
 // The report's statistic, to the last bit: the same sums in the same order.
 TEST(IndependenceStatistics, PearsonIsTheReportStatistic) {
-    const CountTable table = CountTable{test::workedRowCount, test::workedColCount, test::workedCounts};
+    const CountTable table =
+        CountTable{test::workedRowCount, test::workedColCount, test::workedCounts};
     // 4.77272727... = 105 / 22, which the report writes as 4.77.
     EXPECT_TRUE(near(independenceStatistics(table).pearson.statistic, 105.0 / 22.0, 1e-15));
 }

@@ -1,6 +1,6 @@
 #include "support/expected_error.h"
-#include "support/named_cases.h"
 #include "support/grid_text.h"
+#include "support/named_cases.h"
 #include "support/recording_observer.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"
@@ -220,8 +220,7 @@ TEST_P(RowColumnEditing, MovesTextsAndRelabels) {
     EXPECT_EQ(grid.current(), c.selectedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RowColumnEditing, testing::ValuesIn(editCases),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, RowColumnEditing, testing::ValuesIn(editCases), test::CaseName());
 
 TEST(RowColumnEditing, AddColumnGivesOnlyTheNewLastColumnTheLabelWidth) {
     Grid grid = gridFromLines({"|C1|C2", "R1|11|12"});

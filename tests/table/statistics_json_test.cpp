@@ -1,7 +1,7 @@
 // The statistics' JSON, read back by a parser.
 
-#include "support/worked_example.h"
 #include "support/named_cases.h"
+#include "support/worked_example.h"
 #include "table/statistics_json.h"
 
 #include <gtest/gtest.h>

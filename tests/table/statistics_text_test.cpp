@@ -9,7 +9,8 @@ namespace chisq {
 namespace {
 
 TEST(StatisticsText, WorkedExample) {
-    const IndependenceStatistics s = independenceStatistics(CountTable{test::workedRowCount, test::workedColCount, test::workedCounts});
+    const IndependenceStatistics s = independenceStatistics(
+        CountTable{test::workedRowCount, test::workedColCount, test::workedCounts});
     EXPECT_EQ(statisticsText(s),
               (std::vector<std::u16string>{
                   u"独立性のカイ二乗検定：2 行 × 3 列、総度数 21",

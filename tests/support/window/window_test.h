@@ -1,8 +1,10 @@
 #pragma once
 
 // What every window test uses: the real main window, the modal dialogs it shows, scratch files
-// named the way its dialogs take them, and the worked example as typed into the grid.
+// named the way its dialogs take them, snapshots of its grid, and the worked example as typed
+// into the grid.
 
+#include "support/grid_snapshot.h"
 #include "support/scratch_files.h"
 #include "support/window/modal_driver.h"
 #include "support/window/window_fixture.h"
@@ -35,6 +37,7 @@ inline const std::vector<QStringList> workedTable = [] {
 
 using chisq::CellPos;
 using chisq::TForm1;
+using chisq::test::GridSnapshot;
 using chisq::test::ModalWatch;
 using chisq::test::pathIn;
 using chisq::test::readBytes;
