@@ -2,7 +2,7 @@
 // zero, with EInvalidOp for 0/0 and EZeroDivide for another value over zero, at the first cell
 // whose expected frequency divides by zero; otherwise it completes.
 
-#include "fuzz_input.h"
+#include "fuzz_count_table.h"
 #include "table/chi_square.h"
 #include "textio/code_page.h"
 #include "textio/errors.h"
@@ -52,13 +52,7 @@ int32_t takeCount(chisq::fuzz::InputReader& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const chisq::CodePage utf8("UTF-8");
     chisq::fuzz::InputReader input(data, size);
-    const auto shape = input.take<uint8_t>();
-    chisq::CountTable table;
-    table.rows = (shape & 7) + 1;
-    table.cols = (shape >> 3 & 7) + 1;
-    for (int32_t i = 0; i < table.rows * table.cols; ++i) {
-        table.counts.push_back(takeCount(input));
-    }
+    const chisq::CountTable table = chisq::fuzz::countTableFrom(input, takeCount);
 
     Outcome outcome = Outcome::Complete;
     try {

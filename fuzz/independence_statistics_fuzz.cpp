@@ -3,7 +3,7 @@
 // gives finite statistics, probabilities within [0, 1], expected counts that sum to the total,
 // and JSON that a parser reads back.
 
-#include "fuzz_input.h"
+#include "fuzz_count_table.h"
 #include "table/independence_statistics.h"
 #include "table/statistics_json.h"
 #include "table/statistics_text.h"
@@ -45,13 +45,7 @@ int32_t takeCount(chisq::fuzz::InputReader& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chisq::fuzz::InputReader input(data, size);
-    const auto shape = input.take<uint8_t>();
-    chisq::CountTable table;
-    table.rows = (shape & 7) + 1;
-    table.cols = (shape >> 3 & 7) + 1;
-    for (int32_t i = 0; i < table.rows * table.cols; ++i) {
-        table.counts.push_back(takeCount(input));
-    }
+    const chisq::CountTable table = chisq::fuzz::countTableFrom(input, takeCount);
     const auto negative = std::find_if(table.counts.begin(), table.counts.end(),
                                        [](int32_t count) { return count < 0; });
     std::vector<int64_t> rowTotals(size_t(table.rows), 0);

@@ -3,17 +3,12 @@
 
 #include "app/application.h"
 #include "app/message_boxes.h"
-#include "support/modal_driver.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
-
-using chisq::test::ModalWatch;
-using chisq::test::SeenFileDialog;
-using chisq::test::SeenMessageBox;
-using chisq::test::WindowFixture;
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +68,33 @@ class ApplicationStartTest : public QObject {
         QVERIFY2(dialog.buttons.contains(QStringLiteral("キャンセル")),
                  qPrintable(dialog.buttons.join(u'|')));
         QCOMPARE(dialog.fileNameLabel, QStringLiteral("ファイル名(&N):"));
+    }
+
+    // The program's main loop, run as main() runs it, ends with exit code 0 once the window
+    // closes, whether by its exit button or by the window's close box.
+    void closingTheWindowEndsTheProgram_data() {
+        QTest::addColumn<bool>("exitButton");
+        QTest::newRow("exit button") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void closingTheWindowEndsTheProgram() {
+        QFETCH(bool, exitButton);
+        WindowFixture fixture;
+        QTimer::singleShot(0, &fixture.window(), [&fixture, exitButton] {
+            if (exitButton) {
+                fixture.click(fixture.window().ExitButton);
+            } else {
+                fixture.window().close();
+            }
+        });
+        // A loop that the window leaves running ends here, with a code of its own.
+        QTimer stalled;
+        stalled.setSingleShot(true);
+        QObject::connect(&stalled, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        stalled.start(30'000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!fixture.window().isVisible());
     }
 
     // The message boxes keep their one "OK" button.

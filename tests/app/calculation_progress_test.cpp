@@ -5,10 +5,7 @@
 // and no message may come up.
 
 #include "app/progress_dialog.h"
-#include "support/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 #include "table/progress.h"
 
 #include <QApplication>
@@ -20,13 +17,6 @@
 #include <QTimer>
 
 using chisq::ProgressDialog;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 

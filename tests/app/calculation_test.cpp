@@ -3,25 +3,12 @@
 
 #include "app/file_dialog.h"
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
-#include "support/worked_example.h"
+#include "support/window/window_test.h"
 #include "textio/io_errors.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::SeenMessageBox;
-using chisq::test::WindowFixture;
-using chisq::test::workedReport;
 
 namespace {
 
@@ -29,7 +16,6 @@ namespace {
 const QString boxTitle = QStringLiteral("calculation_test");
 
 // The worked example's table as typed into the grid.
-const std::vector<QStringList> workedTable = {{"5", "3", "2"}, {"1", "4", "6"}};
 
 } // namespace
 
@@ -60,25 +46,30 @@ class CalculationTest : public QObject {
         QCOMPARE(fixture.window().focusWidget(), fixture.window().ExitButton);
     }
 
-    // The text typed last is in the report even though its editor is still open.
-    void readsTheCellBeingEdited() {
-        WindowFixture fixture;
-        ScratchDir dir;
-        fixture.enterTable({{"5", "3", "2"}, {"1", "4", "9"}});
-        fixture.clickCell(3, 2);
-        fixture.typeText(QStringLiteral("6"));
-        SeenFileDialog dialog;
-        ModalWatch watch;
-        watch.acceptFileDialog(pathIn(dir, "report.txt"), &dialog);
-        fixture.click(fixture.window().CalcButton);
-        QCOMPARE(readBytes((dir / "report.txt")), workedReport);
+    // The report is whole whatever the calculation starts from: the text typed last is in it
+    // even though its editor is still open, and a file of that name is replaced whole.
+    void reportIsWritten_data() {
+        QTest::addColumn<bool>("typedLastStillInEditor");
+        QTest::addColumn<bool>("reportExists");
+        QTest::newRow("cell being edited") << true << false;
+        QTest::newRow("existing report") << false << true;
     }
 
-    void replacesAnExistingReport() {
+    void reportIsWritten() {
+        QFETCH(bool, typedLastStillInEditor);
+        QFETCH(bool, reportExists);
         WindowFixture fixture;
         ScratchDir dir;
-        chisq::test::writeBytes(dir / "report.txt", std::string(5000, 'x'));
-        fixture.enterTable(workedTable);
+        if (reportExists) {
+            writeBytes(dir / "report.txt", std::string(5000, 'x'));
+        }
+        if (typedLastStillInEditor) {
+            fixture.enterTable({{"5", "3", "2"}, {"1", "4", "9"}});
+            fixture.clickCell(3, 2);
+            fixture.typeText(QStringLiteral("6"));
+        } else {
+            fixture.enterTable(workedTable);
+        }
         SeenFileDialog dialog;
         ModalWatch watch;
         watch.acceptFileDialog(pathIn(dir, "report.txt"), &dialog);

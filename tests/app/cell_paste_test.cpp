@@ -3,22 +3,13 @@
 
 #include "app/file_dialog.h"
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
-
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
 
 namespace {
 

@@ -2,13 +2,8 @@
 // held, and every button working again at once.
 
 #include "app/grid_view.h"
-#include "reliability/another_copy.h"
-#include "support/grid_snapshot.h"
-#include "support/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
-#include "support/worked_example.h"
+#include "support/another_copy.h"
+#include "support/window/window_test.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -16,23 +11,10 @@
 #include <map>
 #include <memory>
 
-using chisq::TForm1;
 using chisq::test::AnotherCopy;
-using chisq::test::GridSnapshot;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::SeenMessageBox;
-using chisq::test::WindowFixture;
-using chisq::test::workedReport;
-using chisq::test::workedTableFile;
-using chisq::test::writeBytes;
 
 namespace {
 
-const std::vector<QStringList> workedTable = {{"5", "3", "2"}, {"1", "4", "6"}};
 const std::string otherBytes = "1\r\n1\r\nkept\r\n";
 
 // One way for a command to fail: what is set up, which button, the name typed in its dialog

@@ -2,18 +2,9 @@
 // deleted, typing another listed file's name confirms that file with Enter.
 
 #include "app/file_dialog.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QTest>
-
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
 
 namespace {
 

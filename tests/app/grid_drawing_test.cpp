@@ -3,23 +3,13 @@
 // beyond the last label in the grid's colour.
 
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 

@@ -1,15 +1,12 @@
 // The keys that edit a cell and the one-cell selection, driven with real keys and clicks.
 
 #include "app/grid_view.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::WindowFixture;
 
 namespace {
 

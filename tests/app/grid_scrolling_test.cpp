@@ -2,22 +2,12 @@
 // a command ran, except back to the first cells when fixed lines drop.
 
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 

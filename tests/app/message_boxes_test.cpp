@@ -2,14 +2,11 @@
 
 #include "app/application.h"
 #include "app/message_boxes.h"
-#include "support/modal_driver.h"
+#include "support/window/window_test.h"
 #include "textio/errors.h"
 
 #include <QTest>
 #include <stdexcept>
-
-using chisq::test::ModalWatch;
-using chisq::test::SeenMessageBox;
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "app/font_faces.h"
 #include "app/grid_view.h"
 #include "app/progress_dialog.h"
-#include "print_cups_scheduler.h"
-#include "print_expected_pages.h"
-#include "print_pdf_reading.h"
-#include "support/window_fixture.h"
+#include "support/window/cups_scheduler.h"
+#include "support/window/expected_pages.h"
+#include "support/window/pdf_reading.h"
+#include "support/window/window_test.h"
 #include "table/grid.h"
 
 #include <QApplication>
@@ -28,7 +28,6 @@
 using chisq::ProgressDialog;
 using chisq::test::CupsScheduler;
 using chisq::test::PdfWord;
-using chisq::test::WindowFixture;
 
 namespace {
 

@@ -4,9 +4,10 @@
 #include "app/qt_printer.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
-#include "print_expected_pages.h"
-#include "print_pdf_reading.h"
-#include "support/table_grid.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
+#include "support/window/expected_pages.h"
+#include "support/window/pdf_reading.h"
 
 #include <QFontMetrics>
 #include <QPrinter>
@@ -156,12 +157,10 @@ class PrintPdfTest : public QObject {
     void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
         const QString path = dir_.filePath("missing-folder/out.pdf");
         Printer printer(QtPrintDevice::pdfFile(path));
-        try {
-            printListing(gridWithRows({{u"1"}}), printer);
-            QFAIL("printed into a folder that does not exist");
-        } catch (const EPrinter& error) {
-            QCOMPARE(error.reason(), EPrinter::Reason::InvalidPrinter);
-        }
+        const auto refusal =
+            raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), printer); });
+        QVERIFY2(refusal, "printed into a folder that does not exist");
+        QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
         QVERIFY(!printer.printing());
         QVERIFY(QDir(dir_.path()).mkdir("missing-folder"));
         printListing(gridWithRows({{u"1"}}), printer);

@@ -3,10 +3,7 @@
 
 #include "app/grid_view.h"
 #include "app/progress_dialog.h"
-#include "support/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,13 +14,6 @@
 #include <QTimer>
 
 using chisq::ProgressDialog;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 
@@ -41,24 +31,6 @@ std::string bigTableBytes() {
 
 // Where the file dialogs these tests do not look at are recorded.
 SeenFileDialog notChecked;
-
-// Every text and count of the window's grid.
-struct GridTexts {
-    int cols;
-    int rows;
-    QStringList texts;
-
-    explicit GridTexts(WindowFixture& fixture)
-        : cols(fixture.window().StringGrid1->grid().colCount()),
-          rows(fixture.window().StringGrid1->grid().rowCount()) {
-        for (int c = 0; c < cols; ++c) {
-            for (int r = 0; r < rows; ++r) {
-                texts << fixture.cell(c, r);
-            }
-        }
-    }
-    bool operator==(const GridTexts&) const = default;
-};
 
 // Watches the modal widgets a command shows besides its file dialog: clicks Cancel in the
 // progress dialog, or only watches it; closes and counts any message box or second file dialog.
@@ -129,7 +101,7 @@ class ProgressDialogTest : public QObject {
         ScratchDir dir;
         fixture.enterTable({{"10", "20", "30"}, {"40", "50", "60"}});
         writeBytes(dir / "big.tbl", bigTableBytes());
-        const GridTexts before(fixture);
+        const GridSnapshot before(fixture.window().StringGrid1->grid());
 
         ProgressWatch progress(ProgressWatch::Answer::Cancel);
         ModalWatch watch;
@@ -140,7 +112,7 @@ class ProgressDialogTest : public QObject {
         QCOMPARE(progress.progressShown, 1);
         QCOMPARE(progress.labels, QStringList{QStringLiteral("表を読み込んでいます…")});
         QCOMPARE(progress.messageBoxes, 0);
-        QVERIFY(GridTexts(fixture) == before);
+        QCOMPARE(GridSnapshot(fixture.window().StringGrid1->grid()), before);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 

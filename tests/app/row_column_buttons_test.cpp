@@ -2,14 +2,11 @@
 // they work on, and the view follows what they do to the grid.
 
 #include "app/grid_view.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::WindowFixture;
 
 namespace {
 

@@ -2,25 +2,12 @@
 
 #include "app/file_dialog.h"
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/scratch_files.h"
-#include "support/scratch_paths.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::ModalWatch;
-using chisq::test::pathIn;
-using chisq::test::readBytes;
-using chisq::test::ScratchDir;
-using chisq::test::SeenFileDialog;
-using chisq::test::SeenMessageBox;
-using chisq::test::WindowFixture;
-using chisq::test::writeBytes;
 
 namespace {
 
@@ -88,28 +75,6 @@ class TableFileCommandsTest : public QObject {
         QCOMPARE(readBytes(dir / "table.txt"), "3\r\n2\r\n11\r\n40\r\n20\r\n50\r\n30\r\n60\r\n");
     }
 
-    void cancelledSaveWritesNothing() {
-        WindowFixture fixture;
-        ScratchDir dir;
-        fixture.enterTable(twoByThree);
-        const QString path = pathIn(dir, "table.txt");
-        SeenFileDialog first;
-        save(fixture, path, &first);
-        fixture.enterCell(1, 1, QStringLiteral("99"));
-
-        SeenFileDialog cancelled;
-        bool anotherModal = false;
-        ModalWatch watch;
-        watch.cancelFileDialog(&cancelled);
-        watch.watchForAnyModal(&anotherModal);
-        fixture.click(fixture.window().SaveButton);
-
-        QCOMPARE(watch.handled(), 1);
-        QVERIFY(!anotherModal);
-        QCOMPARE(readBytes(dir / "table.txt"), twoByThreeFile);
-        QCOMPARE(fixture.window().SaveDialog1->FileName, path);
-    }
-
     void loadThroughTheDialog() {
         WindowFixture fixture;
         ScratchDir dir;
@@ -140,15 +105,27 @@ class TableFileCommandsTest : public QObject {
         QCOMPARE(grid->verticalHeader()->width(), grid->labelColumnWidth() + 1);
     }
 
-    // Cancelling the load dialog reads nothing, even though the dialog holds a file's name: the
-    // edits made since the last load stay.
-    void cancelledLoadKeepsTheEdits() {
+    // A cancelled dialog writes or reads nothing, even though it holds a file's name: the file
+    // keeps its bytes, the edits made since stay, and the name is kept for the next time.
+    void cancelledDialogChangesNothing_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("load") << false;
+    }
+
+    void cancelledDialogChangesNothing() {
+        QFETCH(bool, save);
         WindowFixture fixture;
         ScratchDir dir;
-        writeBytes(dir / "table.txt", twoByThreeFile);
         const QString path = pathIn(dir, "table.txt");
         SeenFileDialog first;
-        load(fixture, path, &first);
+        if (save) {
+            fixture.enterTable(twoByThree);
+            ::save(fixture, path, &first);
+        } else {
+            writeBytes(dir / "table.txt", twoByThreeFile);
+            load(fixture, path, &first);
+        }
         fixture.enterCell(2, 2, QStringLiteral("edited"));
 
         SeenFileDialog cancelled;
@@ -156,13 +133,16 @@ class TableFileCommandsTest : public QObject {
         ModalWatch watch;
         watch.cancelFileDialog(&cancelled);
         watch.watchForAnyModal(&anotherModal);
-        fixture.click(fixture.window().LoadButton);
+        fixture.click(save ? fixture.window().SaveButton : fixture.window().LoadButton);
 
         QCOMPARE(watch.handled(), 1);
         QVERIFY(!anotherModal);
         QCOMPARE(cancelled.offeredFile, path);
         QCOMPARE(fixture.cell(2, 2), QStringLiteral("edited"));
-        QCOMPARE(fixture.window().OpenDialog1->FileName, path);
+        QCOMPARE(readBytes(dir / "table.txt"), twoByThreeFile);
+        const chisq::FileDialog* dialog =
+            save ? fixture.window().SaveDialog1 : fixture.window().OpenDialog1;
+        QCOMPARE(dialog->FileName, path);
     }
 
     // The calculation and the load share one open dialog: the load offers the report's name.

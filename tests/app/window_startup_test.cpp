@@ -3,8 +3,7 @@
 #include "app/file_dialog.h"
 #include "app/font_faces.h"
 #include "app/grid_view.h"
-#include "support/modal_driver.h"
-#include "support/window_fixture.h"
+#include "support/window/window_test.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -14,10 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-
-using chisq::CellPos;
-using chisq::test::ModalWatch;
-using chisq::test::WindowFixture;
 
 namespace {
 
@@ -263,24 +258,26 @@ class WindowStartupTest : public QObject {
         }
     }
 
-    void exitButtonEndsTheProgram() {
-        WindowFixture fixture;
-        fixture.enterCell(1, 1, QStringLiteral("5"));
-        CloseEventSpy closes(&fixture.window());
-        fixture.click(fixture.window().ExitButton);
-        QCOMPARE(closes.requests, 1);
-        QVERIFY(!fixture.window().isVisible());
-        QVERIFY(QApplication::quitOnLastWindowClosed());
+    // Either way the window closes at once, with no question about the table.
+    void closingEndsTheProgramWithoutAQuestion_data() {
+        QTest::addColumn<bool>("exitButton");
+        QTest::newRow("exit button") << true;
+        QTest::newRow("close box") << false;
     }
 
-    void closeBoxEndsTheProgramWithoutAQuestion() {
+    void closingEndsTheProgramWithoutAQuestion() {
+        QFETCH(bool, exitButton);
         WindowFixture fixture;
         fixture.enterCell(1, 1, QStringLiteral("5"));
         bool modalShown = false;
         ModalWatch watch;
         watch.watchForAnyModal(&modalShown);
         CloseEventSpy closes(&fixture.window());
-        QVERIFY(fixture.window().close());
+        if (exitButton) {
+            fixture.click(fixture.window().ExitButton);
+        } else {
+            QVERIFY(fixture.window().close());
+        }
         QCOMPARE(closes.requests, 1);
         QVERIFY(!modalShown);
         QVERIFY(!fixture.window().isVisible());

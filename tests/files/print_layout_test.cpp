@@ -1,5 +1,5 @@
-#include "files/print_fake_printer.h"
 #include "files/printer.h"
+#include "support/fake_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "files/print_fake_printer.h"
 #include "files/print_listing.h"
 #include "files/printer.h"
+#include "support/expected_error.h"
+#include "support/fake_printer.h"
+#include "support/grid_text.h"
 #include "support/progress_recorder.h"
-#include "support/table_grid.h"
 #include "table/count_rule.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,8 @@ class PrintListingTest : public ::testing::Test {
 
     // The message of the EConvertError that printing raises; empty when it prints.
     std::u16string convertErrorOf(const Grid& grid) {
-        try {
-            printListing(grid, *printer_);
-        } catch (const EConvertError& error) {
-            return error.message();
-        }
-        return {};
+        const auto error = raisedBy<EConvertError>([&] { printListing(grid, *printer_); });
+        return error ? error->message() : std::u16string();
     }
 
     static DrawnText heading() { return {1, 0, 46, u"Data ="}; }
@@ -189,12 +186,9 @@ TEST_F(PrintListingTest, FailureWhileDrawingDiscardsTheJobAndTheNextPrintWorks) 
 TEST_F(PrintListingTest, DocumentRefusedAtTheEndRaisesThePrinterErrorAndTheNextPrintWorks) {
     backend_->refuseAtEnd = true;
     const Grid grid = gridWithRows({{u"1", u"2"}});
-    try {
-        printListing(grid, *printer_);
-        FAIL() << "a refused document counted as printed";
-    } catch (const EPrinter& error) {
-        EXPECT_EQ(error.reason(), EPrinter::Reason::InvalidPrinter);
-    }
+    const auto refusal = raisedBy<EPrinter>([&] { printListing(grid, *printer_); });
+    ASSERT_TRUE(refusal) << "a refused document counted as printed";
+    EXPECT_EQ(refusal->reason(), EPrinter::Reason::InvalidPrinter);
     EXPECT_FALSE(printer_->printing());
 
     printListing(grid, *printer_);
@@ -249,12 +243,10 @@ TEST_F(PrintListingTest, CancelStartsNoJobOrDiscardsTheStartedOne) {
 
 TEST_F(PrintListingTest, PrintWhileAJobIsOpenIsRefusedAndLeavesThatJobAlone) {
     printer_->beginDoc(u"");
-    try {
-        printListing(gridWithRows({{u"1"}}), *printer_);
-        FAIL() << "a second job started";
-    } catch (const EPrinter& error) {
-        EXPECT_EQ(error.reason(), EPrinter::Reason::AlreadyPrinting);
-    }
+    const auto refusal =
+        raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), *printer_); });
+    ASSERT_TRUE(refusal) << "a second job started";
+    EXPECT_EQ(refusal->reason(), EPrinter::Reason::AlreadyPrinting);
     ASSERT_EQ(backend_->jobs.size(), 1u);
     EXPECT_EQ(job().state, JobRecord::State::Open);
     EXPECT_TRUE(job().texts.empty());
@@ -263,12 +255,9 @@ TEST_F(PrintListingTest, PrintWhileAJobIsOpenIsRefusedAndLeavesThatJobAlone) {
 
 TEST_F(PrintListingTest, NoDefaultPrinterStartsNoJob) {
     backend_->defaultName.reset();
-    try {
-        printListing(gridWithRows({{u"1"}}), *printer_);
-        FAIL() << "a job started without a printer";
-    } catch (const EPrinter& error) {
-        EXPECT_EQ(error.message(), u"デフォルト プリンタが存在しません");
-    }
+    EXPECT_TRUE(raises<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), *printer_); },
+                                 {.message = u"デフォルト プリンタが存在しません"}))
+        << "a job started without a printer";
     EXPECT_TRUE(backend_->jobs.empty());
     EXPECT_FALSE(printer_->printing());
 }

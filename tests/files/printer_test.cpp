@@ -1,5 +1,6 @@
-#include "files/print_fake_printer.h"
 #include "files/printer.h"
+#include "support/expected_error.h"
+#include "support/fake_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,8 @@ class PrinterTest : public ::testing::Test {
 
     // The reason of the EPrinter that beginDoc raises, or nullopt when it starts a job.
     std::optional<EPrinter::Reason> beginDocRefusal() {
-        try {
-            printer_->beginDoc(u"");
-        } catch (const EPrinter& error) {
-            return error.reason();
-        }
-        return std::nullopt;
+        const auto error = raisedBy<EPrinter>([&] { printer_->beginDoc(u""); });
+        return error ? std::optional(error->reason()) : std::nullopt;
     }
 
     FakePrintDevice* backend_;
@@ -77,12 +74,10 @@ TEST_F(PrinterTest, NoDefaultPrinterRefusesTheJobUntilOneExists) {
 
 TEST_F(PrinterTest, FailedQueryRaisesTheSystemError) {
     backend_->queryError = EOSError(5, u"アクセスが拒否されました。");
-    try {
-        printer_->beginDoc(u"");
-        FAIL() << "beginDoc started a job";
-    } catch (const EOSError& error) {
-        EXPECT_EQ(error.message(), u"システムエラー。コード：5.\nアクセスが拒否されました。");
-    }
+    EXPECT_TRUE(
+        raises<EOSError>([&] { printer_->beginDoc(u""); },
+                         {.message = u"システムエラー。コード：5.\nアクセスが拒否されました。"}))
+        << "beginDoc started a job";
     EXPECT_FALSE(printer_->printing());
     backend_->queryError.reset();
     EXPECT_EQ(beginDocRefusal(), std::nullopt);

@@ -3,11 +3,12 @@
 
 #include "files/table_file.h"
 #include "support/named_cases.h"
+#include "support/os_call_log.h"
 #include "support/scratch_files.h"
+#include "support/worked_example.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"
 #include "textio/io_errors.h"
-#include "textio/os_call_log.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ std::string manyLines(int columns, int rows) {
 }
 
 const CountsCase cases[] = {
-    {"WorkedExample", "3\r\n2\r\n5\r\n1\r\n3\r\n4\r\n2\r\n6\r\n"},
+    {"WorkedExample", test::workedTableFile},
     {"EmptyFile", ""},
     {"OnlyColumnCount", "3\r\n"},
     {"ZeroColumns", "0\r\n2\r\nignored\r\n"},

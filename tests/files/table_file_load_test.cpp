@@ -1,14 +1,16 @@
 // What the load command makes of a file, and that a refused file changes nothing.
 
 #include "files/table_file.h"
+#include "support/expected_error.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
+#include "support/os_call_log.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
+#include "support/worked_example.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"
 #include "textio/io_errors.h"
-#include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>
 #include <typeinfo>
@@ -148,13 +150,8 @@ TEST_P(LoadRefused, GridStaysExactlyAsItWas) {
     Grid grid = test::gridWithRows({{u"1", u"2", u"3"}, {u"4", u"5", u"6"}}, 90);
     grid.setCurrent({2, 2});
     const GridSnapshot before(grid);
-    try {
-        load(grid, c.bytes);
-        FAIL() << "no error raised";
-    } catch (const Exception& e) {
-        EXPECT_EQ(typeid(e), c.error);
-        EXPECT_EQ(e.message(), c.message);
-    }
+    EXPECT_TRUE(test::raises<Exception>([&] { load(grid, c.bytes); },
+                                        {.message = c.message, .type = &c.error}));
     EXPECT_EQ(GridSnapshot(grid), before);
 }
 
@@ -163,12 +160,9 @@ INSTANTIATE_TEST_SUITE_P(TableFile, LoadRefused, testing::ValuesIn(refusedCases)
 TEST_F(LoadTable, MissingFileIsCode2AndChangesNothing) {
     Grid grid = startupGrid();
     const GridSnapshot before(grid);
-    try {
-        loadTable(grid, test::u16path(dir / "none.tbl"), labelWidth, utf8);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), io_code::fileNotFound);
-    }
+    EXPECT_TRUE(test::raises<EInOutError>(
+        [&] { loadTable(grid, test::u16path(dir / "none.tbl"), labelWidth, utf8); },
+        {.code = io_code::fileNotFound}));
     EXPECT_EQ(GridSnapshot(grid), before);
 }
 
@@ -260,8 +254,7 @@ TEST_F(LoadTable, WorkedExampleFile) {
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
     Grid grid = startupGrid();
     loadTable(grid, test::u16path(examples / "worked.tbl"), labelWidth, utf8);
-    const GridSnapshot expected(
-        test::gridWithRows({{u"5", u"3", u"2"}, {u"1", u"4", u"6"}}, labelWidth));
+    const GridSnapshot expected(test::gridWithRows(test::workedRows, labelWidth));
     EXPECT_EQ(GridSnapshot(grid).cells, expected.cells);
 }
 

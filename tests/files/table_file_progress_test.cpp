@@ -2,9 +2,10 @@
 // was, a cancelled save leaves an existing file with its bytes.
 
 #include "files/table_file.h"
+#include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/progress_recorder.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/grid.h"
 
 #include <gtest/gtest.h>
@@ -13,29 +14,6 @@ namespace chisq {
 namespace {
 
 constexpr int32_t labelWidth = 77;
-
-// Everything a command can change in a grid.
-struct GridState {
-    int32_t colCount;
-    int32_t rowCount;
-    int32_t fixedCols;
-    int32_t fixedRows;
-    CellPos current;
-    std::vector<int32_t> widths;
-    std::vector<std::u16string> texts; // column by column, labels included
-
-    explicit GridState(const Grid& grid)
-        : colCount(grid.colCount()), rowCount(grid.rowCount()), fixedCols(grid.fixedCols()),
-          fixedRows(grid.fixedRows()), current(grid.current()) {
-        for (int32_t c = 0; c < colCount; ++c) {
-            widths.push_back(grid.colWidth(c));
-            for (int32_t r = 0; r < rowCount; ++r) {
-                texts.emplace_back(grid.cell(c, r));
-            }
-        }
-    }
-    bool operator==(const GridState&) const = default;
-};
 
 // A table file of cols x rows cells, each holding its own index.
 std::string tableBytes(int32_t cols, int32_t rows) {
@@ -73,12 +51,12 @@ TEST_F(TableFileProgress, LoadReportsToTheTotalAndLoadsAll) {
 TEST_F(TableFileProgress, CancelledLoadLeavesTheGridAsItWas) {
     test::writeBytes(dir / "table.tbl", tableBytes(cols, rows));
     grid.setCurrent({2, 2});
-    const GridState before(grid);
+    const test::GridSnapshot before(grid);
     // The first call comes part-way through the cells, the last after every one was read.
     for (const size_t call : {size_t(1), size_t(3)}) {
         test::ProgressRecorder recorder(call);
         EXPECT_THROW(loadTable(grid, name(), labelWidth, utf8, &recorder), ECancelled);
-        EXPECT_EQ(GridState(grid), before) << "cancelled at call " << call;
+        EXPECT_EQ(test::GridSnapshot(grid), before) << "cancelled at call " << call;
     }
 }
 

@@ -2,10 +2,11 @@
 // text the file cannot carry is refused before the target changes.
 
 #include "files/table_file.h"
+#include "support/expected_error.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/grid.h"
 
 #include <gtest/gtest.h>
@@ -117,13 +118,9 @@ class SaveRefused : public TableRoundTrip, public testing::WithParamInterface<Br
 TEST_P(SaveRefused, NamesTheCellAndKeepsTheFile) {
     const Grid grid = test::gridWithRows({{u"1", u"2"}, {u"3", GetParam().text}}, labelWidth);
     test::writeBytes(dir / "table.tbl", "1\r\n1\r\nsaved\r\n");
-    try {
-        saveTable(grid, path(), utf8);
-        FAIL() << "no error raised";
-    } catch (const ECellNotSavable& e) {
-        EXPECT_EQ(e.message(),
-                  u"Cells[2,2] の文字列に改行または Ctrl-Z があり、表を保存できません");
-    }
+    EXPECT_TRUE(test::raises<ECellNotSavable>(
+        [&] { saveTable(grid, path(), utf8); },
+        {.message = u"Cells[2,2] の文字列に改行または Ctrl-Z があり、表を保存できません"}));
     EXPECT_EQ(test::readBytes(dir / "table.tbl"), "1\r\n1\r\nsaved\r\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"});
 }

@@ -1,12 +1,13 @@
 // The bytes the save command writes.
 
 #include "files/table_file.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
+#include "support/os_call_log.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/grid.h"
 #include "textio/io_errors.h"
-#include "textio/os_call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -110,12 +111,10 @@ TEST_F(SaveTable, FailureKeepsTheSavedTable) {
         test::writeBytes(dir / "table.tbl", "1\r\n1\r\nsaved\r\n");
         test::OsCallLog log;
         log.fail(call, ENOSPC, skip);
-        try {
-            saveTable(grid, test::u16path(dir / "table.tbl"), utf8);
-            ADD_FAILURE() << call << ": no error raised";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.code(), io_code::diskFullOs) << call;
-        }
+        EXPECT_TRUE(test::raises<EInOutError>(
+            [&] { saveTable(grid, test::u16path(dir / "table.tbl"), utf8); },
+            {.code = io_code::diskFullOs}))
+            << call;
         EXPECT_EQ(test::readBytes(dir / "table.tbl"), "1\r\n1\r\nsaved\r\n") << call;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.tbl"}) << call;
     }
@@ -123,12 +122,9 @@ TEST_F(SaveTable, FailureKeepsTheSavedTable) {
 
 TEST_F(SaveTable, MissingFolderIsCode3AndLeavesNothing) {
     const Grid grid = test::gridWithRows({{u"1"}});
-    try {
-        saveTable(grid, test::u16path(dir / "no" / "table.tbl"), utf8);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), io_code::pathNotFound);
-    }
+    EXPECT_TRUE(test::raises<EInOutError>(
+        [&] { saveTable(grid, test::u16path(dir / "no" / "table.tbl"), utf8); },
+        {.code = io_code::pathNotFound}));
     EXPECT_TRUE(dir.entries().empty());
 }
 

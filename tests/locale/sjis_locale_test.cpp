@@ -3,8 +3,8 @@
 // and 5C and 7E stay the backslash and the tilde.
 
 #include "files/table_file.h"
+#include "support/grid_text.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
 

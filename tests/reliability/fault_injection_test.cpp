@@ -2,12 +2,14 @@
 // to the last: each failure must show the message of its code, keep the files and the grid as
 // they were, leave no new file behind, and leave the next command working.
 
-#include "fault_injector.h"
 #include "files/table_file.h"
+#include "support/expected_error.h"
+#include "support/fault_injector.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
+#include "support/worked_example.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
@@ -33,7 +35,7 @@ struct TableCase {
 
 const TableCase tableCases[] = {
     {"OneCell", {{u"7"}}},
-    {"WorkedExample", {{u"5", u"3", u"2"}, {u"1", u"4", u"6"}}},
+    {"WorkedExample", test::workedRows},
     // Output and input of several blocks (a regular file moves in large ones), so that failures
     // fall between blocks too.
     {"SeveralBlocks", Rows(4000, {u"123456", u"7", u"89012", u"345"})},
@@ -169,12 +171,7 @@ class FaultPoints : public testing::TestWithParam<std::tuple<Command, TableCase>
     std::optional<EInOutError> runFailing(size_t n, int error, std::string& failedCall) {
         prepare();
         test::FaultInjector injector(n, error);
-        std::optional<EInOutError> raised;
-        try {
-            run();
-        } catch (const EInOutError& e) {
-            raised = e;
-        }
+        const std::optional<EInOutError> raised = test::raisedBy<EInOutError>([this] { run(); });
         failedCall = injector.failed();
         return raised;
     }

@@ -1,12 +1,12 @@
 // Table files made to hurt: each gets a clear message or loads as the rules say, never a crash,
 // a hang or memory out of proportion to the file, and the next load works.
 
-#include "command_outcome.h"
 #include "files/table_file.h"
+#include "support/expected_error.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/grid.h"
 #include "textio/code_page.h"
 

@@ -3,18 +3,18 @@
 // another copy of the program, an unreadable table file, a folder or a FIFO as table file. Each
 // shows its message and keeps the files and the grid as they were, and the next command works.
 
-#include "another_copy.h"
-#include "child_run.h"
-#include "command_outcome.h"
 #include "files/table_file.h"
+#include "support/another_copy.h"
+#include "support/as_nobody.h"
+#include "support/child_process.h"
+#include "support/expected_error.h"
 #include "support/grid_snapshot.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
-#include "textio/as_nobody.h"
 #include "textio/code_page.h"
 #include "textio/text_file.h"
 
@@ -92,7 +92,7 @@ TEST_F(RealFaults, FullDeviceFailsSaveAndReport) {
 TEST_F(RealFaults, FileSizeLimitKeepsTheOldFile) {
     test::writeBytes(dir / "table.txt", oldBytes);
     test::writeBytes(dir / "report.txt", oldBytes);
-    const test::ChildEnd end = test::runInChild([&] {
+    const test::ChildResult end = test::runInChild([&] {
         const rlimit limit{64, RLIM_INFINITY};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return 10;
@@ -253,7 +253,7 @@ TEST_F(RealFaults, UnreadableTableFileIsDenied) {
 // neither may stall the program.
 TEST_F(RealFaults, FifoWithoutPeerDoesNotStall) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    const test::ChildEnd loadEnd = test::runInChild(
+    const test::ChildResult loadEnd = test::runInChild(
         [&] {
             test::writeBytes(dir / "empty.txt", "");
             Grid emptyFileLoaded = grid;
@@ -265,7 +265,7 @@ TEST_F(RealFaults, FifoWithoutPeerDoesNotStall) {
         },
         5);
     EXPECT_EQ(loadEnd.describe(), "exit status 0");
-    const test::ChildEnd saveEnd = test::runInChild(
+    const test::ChildResult saveEnd = test::runInChild(
         [&] {
             const Failure noReader{1167, u"I/O エラー (1167)"};
             return failureOf([&] { save("fifo"); }) == noReader &&

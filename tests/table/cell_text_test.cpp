@@ -1,4 +1,4 @@
-#include "grid_text.h"
+#include "support/grid_text.h"
 #include "table/cell_text.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // Reading the counts and the calculation command's conversation with its host.
 
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
+#include "support/worked_example.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/row_column_editing.h"
@@ -105,7 +106,7 @@ class RunCalculation : public testing::Test {
 
 TEST_F(RunCalculation, WritesTheReportThenFinishes) {
     RecordingHost host(reportName());
-    run({{u"5", u"3", u"2"}, {u"1", u"4", u"6"}}, host);
+    run(test::workedRows, host);
     EXPECT_EQ(host.calls, (std::vector<std::u16string>{u"choose", u"finished"}));
     EXPECT_EQ(test::readBytes(dir / "report.txt").substr(0, 17), "入力データ\r\n");
 }

@@ -1,13 +1,13 @@
 // Floating-point faults and file failures end the report where they occur, and never cost the
 // user an existing report.
 
+#include "support/expected_error.h"
+#include "support/grid_text.h"
 #include "support/named_cases.h"
+#include "support/os_call_log.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/chi_square.h"
-#include "table/count_rule.h"
 #include "textio/io_errors.h"
-#include "textio/os_call_log.h"
 
 #include <cfenv>
 #include <fcntl.h>
@@ -237,12 +237,9 @@ TEST(ChiSquareFileFailure, FullDiskKeepsTheOldReport) {
     const CodePage utf8("UTF-8");
     test::OsCallLog log;
     log.fail("write", ENOSPC, 2);
-    try {
-        writeReport(table, test::u16path(dir / "report.txt"), utf8);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), io_code::diskFullOs);
-    }
+    EXPECT_TRUE(test::raises<EInOutError>(
+        [&] { writeReport(table, test::u16path(dir / "report.txt"), utf8); },
+        {.code = io_code::diskFullOs}));
     EXPECT_EQ(test::readBytes(dir / "report.txt"), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"report.txt"});
 }
@@ -250,12 +247,11 @@ TEST(ChiSquareFileFailure, FullDiskKeepsTheOldReport) {
 TEST(ChiSquareFileFailure, MissingFolderIsCode3AndWritesNothing) {
     test::ScratchDir dir;
     const CodePage utf8("UTF-8");
-    try {
-        writeReport(countsOf({{u"1"}}), test::u16path(dir / "missing" / "report.txt"), utf8);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.code(), io_code::pathNotFound);
-    }
+    EXPECT_TRUE(test::raises<EInOutError>(
+        [&] {
+            writeReport(countsOf({{u"1"}}), test::u16path(dir / "missing" / "report.txt"), utf8);
+        },
+        {.code = io_code::pathNotFound}));
     EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -1,8 +1,9 @@
 // The report's bytes for tables that compute without a fault.
 
+#include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
+#include "support/worked_example.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 
@@ -36,10 +37,7 @@ struct ReportCase {
 };
 
 const ReportCase reportCases[] = {
-    {"WorkedExample",
-     {{u"5", u"3", u"2"}, {u"1", u"4", u"6"}},
-     {"入力データ", "    5    3    2", "    1    4    6", "", "e = ", "    2.9    3.3    3.8",
-      "    3.1    3.7    4.2", "", "Chi square =     4.77      df = 2"}},
+    {"WorkedExample", test::workedRows, test::workedReportLines},
     // An expected frequency of 25000.0 fills its field, so neighbours touch.
     {"FieldsExactlyFull",
      {{u"25000", u"25000"}, {u"25000", u"25000"}},
@@ -94,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(ChiSquare, ReportBytes, testing::ValuesIn(reportCases),
 TEST(ChiSquareReport, HeadingIsInTheCodePage) {
     test::ScratchDir dir;
     const CodePage cp932("CP932");
-    writeReport(countsOf({{u"5", u"3", u"2"}, {u"1", u"4", u"6"}}),
-                test::u16path(dir / "report.txt"), cp932);
+    writeReport(countsOf(test::workedRows), test::u16path(dir / "report.txt"), cp932);
     const std::string bytes = test::readBytes(dir / "report.txt");
     EXPECT_EQ(bytes.substr(0, 12), "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\r\n");
     EXPECT_EQ(bytes.substr(12, 17), "    5    3    2\r\n");

@@ -1,4 +1,5 @@
-#include "grid_text.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
 #include "table/count_rule.h"
 
 #include <climits>
@@ -103,12 +104,9 @@ const std::u16string invalidCounts[] = {
 TEST(CountRule, RefusesEveryInvalidFormQuotingTheTextAsTheCellHoldsIt) {
     for (const std::u16string& text : invalidCounts) {
         SCOPED_TRACE(utf8(text));
-        try {
-            parseCount(text);
-            ADD_FAILURE() << "read as a count";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), u"''" + text + u"'' は整数ではありません");
-        }
+        EXPECT_TRUE(test::raises<EConvertError>(
+            [&] { parseCount(text); }, {.message = u"''" + text + u"'' は整数ではありません"}))
+            << "read as a count";
     }
 }
 

@@ -1,5 +1,6 @@
-#include "case_name.h"
-#include "grid_text.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
+#include "support/named_cases.h"
 #include "table/grid.h"
 
 #include <climits>
@@ -90,8 +91,7 @@ TEST_P(GridCountRule, FollowsTheGridsRules) {
     EXPECT_EQ(grid.current(), c.currentAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GridCountRule, testing::ValuesIn(countCases),
-                         test::caseName<CountCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, GridCountRule, testing::ValuesIn(countCases), test::CaseName());
 
 TEST(GridCounts, NothingRaisesDroppedFixedLinesAgain) {
     Grid grid;
@@ -120,12 +120,9 @@ TEST(GridCounts, RefusesTooManyColumnsAndKeepsEverything) {
         grid.setColCount(7);
         grid.setCurrent({6, 3});
         grid.setCell(6, 3, u"42");
-        try {
-            grid.setColCount(count);
-            ADD_FAILURE() << "accepted " << count << " columns";
-        } catch (const EInvalidGridOperation& e) {
-            EXPECT_EQ(e.message(), u"グリッドが大きすぎます");
-        }
+        EXPECT_TRUE(test::raises<EInvalidGridOperation>([&] { grid.setColCount(count); },
+                                                        {.message = u"グリッドが大きすぎます"}))
+            << count << " columns";
         EXPECT_EQ(grid.colCount(), 7);
         EXPECT_EQ(grid.fixedCols(), 1);
         EXPECT_EQ(grid.current(), (CellPos{6, 3}));

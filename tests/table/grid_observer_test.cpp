@@ -1,6 +1,6 @@
-#include "case_name.h"
-#include "grid_text.h"
-#include "recording_observer.h"
+#include "support/grid_text.h"
+#include "support/named_cases.h"
+#include "support/recording_observer.h"
 #include "table/grid.h"
 
 #include <functional>
@@ -105,7 +105,7 @@ TEST_P(GridObserverCalls, ReportsEachRealChangeOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridObserverCalls, testing::ValuesIn(observerCases),
-                         test::caseName<ObserverCase>);
+                         test::CaseName());
 
 TEST(GridObserver, ReportsAreMadeAfterTheChange) {
     Grid grid;

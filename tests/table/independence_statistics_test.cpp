@@ -2,7 +2,9 @@
 // where its double arithmetic is accurate, exact arithmetic at 50 digits (mpmath) for counts
 // near 2^31, where R's sums in double lose digits.
 
+#include "support/expected_error.h"
 #include "support/named_cases.h"
+#include "support/worked_example.h"
 #include "table/independence_statistics.h"
 
 #include <cmath>
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsReference,
 
 // The report's statistic, to the last bit: the same sums in the same order.
 TEST(IndependenceStatistics, PearsonIsTheReportStatistic) {
-    const CountTable table = tableOf({{5, 3, 2}, {1, 4, 6}});
+    const CountTable table =
+        CountTable{test::workedRowCount, test::workedColCount, test::workedCounts};
     // 4.77272727... = 105 / 22, which the report writes as 4.77.
     EXPECT_TRUE(near(independenceStatistics(table).pearson.statistic, 105.0 / 22.0, 1e-15));
 }
@@ -316,13 +319,11 @@ const NegativeCase negativeCases[] = {
 class IndependenceStatisticsNegative : public testing::TestWithParam<NegativeCase> {};
 
 TEST_P(IndependenceStatisticsNegative, NamesTheCell) {
-    try {
-        independenceStatistics(tableOf(GetParam().rows));
-        FAIL() << "no exception";
-    } catch (const ENegativeCount& error) {
-        EXPECT_EQ(error.message(), GetParam().message);
-        EXPECT_EQ(error.cell().message(), GetParam().message);
-    }
+    const auto error =
+        test::raisedBy<ENegativeCount>([] { independenceStatistics(tableOf(GetParam().rows)); });
+    ASSERT_TRUE(error) << "no exception";
+    EXPECT_EQ(error->message(), GetParam().message);
+    EXPECT_EQ(error->cell().message(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsNegative, testing::ValuesIn(negativeCases),

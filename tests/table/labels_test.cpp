@@ -1,4 +1,4 @@
-#include "grid_text.h"
+#include "support/grid_text.h"
 #include "table/row_column_editing.h"
 
 #include <gtest/gtest.h>

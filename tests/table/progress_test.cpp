@@ -1,9 +1,9 @@
 // Progress and cancellation of the calculation: how often the reporter hears, and that a cancel
 // leaves an existing report with its bytes.
 
+#include "support/grid_text.h"
 #include "support/progress_recorder.h"
 #include "support/scratch_files.h"
-#include "support/table_grid.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/progress.h"

@@ -1,6 +1,7 @@
-#include "case_name.h"
-#include "grid_text.h"
-#include "recording_observer.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
+#include "support/named_cases.h"
+#include "support/recording_observer.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"
 
@@ -219,8 +220,7 @@ TEST_P(RowColumnEditing, MovesTextsAndRelabels) {
     EXPECT_EQ(grid.current(), c.selectedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RowColumnEditing, testing::ValuesIn(editCases),
-                         test::caseName<EditCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, RowColumnEditing, testing::ValuesIn(editCases), test::CaseName());
 
 TEST(RowColumnEditing, AddColumnGivesOnlyTheNewLastColumnTheLabelWidth) {
     Grid grid = gridFromLines({"|C1|C2", "R1|11|12"});
@@ -265,12 +265,9 @@ TEST(RowColumnEditing, RefusedColumnCountRaisesBeforeAnyCellIsWritten) {
     test::RecordingObserver observer;
     grid.setObserver(&observer);
 
-    try {
-        addColumn(grid, labelWidth);
-        ADD_FAILURE() << "a column beyond the limit was added";
-    } catch (const EInvalidGridOperation& e) {
-        EXPECT_EQ(e.message(), u"グリッドが大きすぎます");
-    }
+    EXPECT_TRUE(test::raises<EInvalidGridOperation>([&] { addColumn(grid, labelWidth); },
+                                                    {.message = u"グリッドが大きすぎます"}))
+        << "a column beyond the limit was added";
 
     EXPECT_EQ(grid.colCount(), Grid::maxColCount);
     EXPECT_EQ(grid.cell(1, 0), u"typed");

@@ -1,4 +1,5 @@
-#include "grid_text.h"
+#include "support/expected_error.h"
+#include "support/grid_text.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"
@@ -23,12 +24,9 @@ TEST(StartupState, TurnsTheDefaultGridIntoOneEmptyDataCell) {
 TEST(StartupState, TheOneDataCellIsNotACount) {
     Grid grid;
     applyStartupState(grid, 100);
-    try {
-        parseCount(grid.cell(1, 1));
-        ADD_FAILURE() << "the empty data cell read as a count";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), u"'''' は整数ではありません");
-    }
+    EXPECT_TRUE(test::raises<EConvertError>([&] { parseCount(grid.cell(1, 1)); },
+                                            {.message = u"'''' は整数ではありません"}))
+        << "the empty data cell read as a count";
 }
 
 TEST(StartupState, HiddenColumnsComeBackAtTheDefaultWidth) {

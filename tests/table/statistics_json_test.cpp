@@ -1,6 +1,7 @@
 // The statistics' JSON, read back by a parser.
 
 #include "support/named_cases.h"
+#include "support/worked_example.h"
 #include "table/statistics_json.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using test::PrintTo;
 using Json = nlohmann::ordered_json;
 
 CountTable workedTable() {
-    return CountTable{2, 3, {5, 3, 2, 1, 4, 6}};
+    return CountTable{test::workedRowCount, test::workedColCount, test::workedCounts};
 }
 
 void expectMatrix(const Json& matrix, const std::vector<double>& values, int32_t cols) {

@@ -1,5 +1,6 @@
 // The statistics for people to read.
 
+#include "support/worked_example.h"
 #include "table/statistics_text.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@ namespace chisq {
 namespace {
 
 TEST(StatisticsText, WorkedExample) {
-    const IndependenceStatistics s = independenceStatistics(CountTable{2, 3, {5, 3, 2, 1, 4, 6}});
+    const IndependenceStatistics s = independenceStatistics(
+        CountTable{test::workedRowCount, test::workedColCount, test::workedCounts});
     EXPECT_EQ(statisticsText(s),
               (std::vector<std::u16string>{
                   u"独立性のカイ二乗検定：2 行 × 3 列、総度数 21",

@@ -1,3 +1,4 @@
+#include "support/expected_error.h"
 #include "textio/io_errors.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +63,8 @@ TEST_F(FailureCode, CheckDoesNothingWithoutAFailure) {
 TEST_F(FailureCode, CheckRaisesThePendingCodeOnceAndClearsIt) {
     recordFailure(3, u"missing/file.txt");
     EXPECT_EQ(pendingFailure(), 3);
-    try {
-        ioCheck();
-        FAIL() << "no exception";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.code(), 3);
-        EXPECT_EQ(error.message(), u"不正なファイル名 - missing/file.txt");
-    }
+    EXPECT_TRUE(test::raises<EInOutError>(
+        [] { ioCheck(); }, {.code = 3, .message = u"不正なファイル名 - missing/file.txt"}));
     EXPECT_EQ(pendingFailure(), 0);
     EXPECT_NO_THROW(ioCheck());
 }
@@ -77,12 +73,7 @@ TEST_F(FailureCode, LaterFailureOverwritesEarlier) {
     recordFailure(3, u"first");
     recordFailure(106, u"second");
     EXPECT_EQ(pendingFailure(), 106);
-    try {
-        ioCheck();
-        FAIL() << "no exception";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.code(), 106);
-    }
+    EXPECT_TRUE(test::raises<EInOutError>([] { ioCheck(); }, {.code = 106}));
 }
 
 TEST_F(FailureCode, BelongsToTheThread) {

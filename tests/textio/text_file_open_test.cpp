@@ -1,5 +1,5 @@
-#include "as_nobody.h"
-#include "text_file_fixture.h"
+#include "support/as_nobody.h"
+#include "support/text_file_fixture.h"
 #include "textio/io_errors.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "os_call_log.h"
-#include "redirected_stream.h"
-#include "text_file_fixture.h"
+#include "support/os_call_log.h"
+#include "support/redirected_stream.h"
+#include "support/text_file_fixture.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
-#include "os_call_log.h"
-#include "text_file_fixture.h"
+#include "support/os_call_log.h"
+#include "support/text_file_fixture.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
-#include "os_call_log.h"
-#include "redirected_stream.h"
-#include "text_file_fixture.h"
+#include "support/expected_error.h"
+#include "support/os_call_log.h"
+#include "support/redirected_stream.h"
+#include "support/text_file_fixture.h"
 #include "textio/io_errors.h"
 #include "textio/text_device.h"
 
@@ -215,13 +216,8 @@ TEST_F(TextFileWrite, FullDeviceReportsItsCodeAndStaysOpen) {
     EXPECT_EQ(takeFailure(), 0);
     file.writeText(u"abc");
     file.endLine();
-    try {
-        ioCheck();
-        FAIL() << "no failure";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.code(), 112);
-        EXPECT_EQ(error.message(), u"I/O エラー (112)");
-    }
+    EXPECT_TRUE(test::raises<EInOutError>([] { ioCheck(); },
+                                          {.code = 112, .message = u"I/O エラー (112)"}));
     EXPECT_TRUE(file.isOpen());
     file.writeText(u"more");
     EXPECT_EQ(takeFailure(), 0); // still in the buffer

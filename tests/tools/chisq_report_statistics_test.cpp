@@ -1,7 +1,7 @@
 // chisq-report --json and --stats as a user runs them: the JSON read back by a parser, the
 // Japanese text, and the tables the tests refuse.
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/worked_example.h"

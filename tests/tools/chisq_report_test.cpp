@@ -1,6 +1,6 @@
 // chisq-report as a user runs it: arguments in; exit code, standard streams and files out.
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/worked_example.h"

@@ -1,4 +1,4 @@
-#include "support/modal_driver.h"
+#include "support/window/modal_driver.h"
 
 #include <QApplication>
 #include <QDialog>

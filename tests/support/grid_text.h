@@ -8,6 +8,12 @@
 
 namespace chisq::test {
 
+using Rows = std::vector<std::vector<std::u16string>>;
+
+// A grid with one data row per entry of rows and one data column per text in them, labelled as
+// the commands label it, every column labelWidth wide.
+Grid gridWithRows(const Rows& rows, int32_t labelWidth = Grid::defaultColWidth);
+
 // Grids written as text, one string per row, cells separated by '|', in UTF-8. "R<n>" and "C<n>"
 // stand for the row and column category labels of n both ways, so that a table of cases shows
 // the data rather than the label texts; any other cell is its text as it is.

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <chrono>
 #include <cstring>
@@ -113,7 +113,23 @@ size_t fill(int fd) {
     return filled;
 }
 
+// Waits for the child and notes how it ended.
+void awaitEnd(pid_t child, ChildResult& result) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        result.signal = -1;
+        return;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 } // namespace
+
+std::string ChildResult::describe() const {
+    return exitCode >= 0 ? "exit status " + std::to_string(exitCode)
+                         : "killed by signal " + std::to_string(signal);
+}
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& options) {
     // A child that stops reading its input must not kill the test with SIGPIPE.
@@ -158,9 +174,23 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     }
     exchange(in.write, options.input, out.read, err.read, result);
     result.out.erase(0, filled);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    awaitEnd(pid, result);
+    return result;
+}
+
+ChildResult runInChild(const std::function<int()>& body, unsigned seconds) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGALRM, SIG_DFL);
+        alarm(seconds);
+        _exit(body());
+    }
+    ChildResult result;
+    if (child < 0) {
+        result.signal = -1;
+        return result;
+    }
+    awaitEnd(child, result);
     return result;
 }
 

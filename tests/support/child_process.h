@@ -1,17 +1,24 @@
 #pragma once
 
-// Runs a program as a child process with given arguments, environment additions and standard
-// input, and collects its exit code and both output streams.
+// Child processes for tests: a program run with given arguments, environment additions and
+// standard input, its exit code and both output streams collected; or a piece of a test run in a
+// forked child, for what could end or stall the process that runs it (a signal that kills, a call
+// that never returns, a resource limit that must not outlive the test).
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace chisq::test {
 
+// How a child ended, and what a program wrote.
 struct ChildResult {
     int exitCode = -1; // -1 when the child did not exit normally
+    int signal = 0;    // the signal that ended it (SIGALRM when a piece ran out of time)
     std::string out;
     std::string err;
+
+    std::string describe() const;
 };
 
 struct ChildOptions {
@@ -25,5 +32,9 @@ struct ChildOptions {
 };
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+// The body's result (0..255) is the child's exit status; it is killed after `seconds`. Its
+// streams are the test's own.
+ChildResult runInChild(const std::function<int()>& body, unsigned seconds = 20);
 
 } // namespace chisq::test

@@ -1,4 +1,4 @@
-#include "support/window_fixture.h"
+#include "support/window/window_fixture.h"
 
 #include "app/font_faces.h"
 #include "app/grid_view.h"

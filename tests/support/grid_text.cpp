@@ -1,4 +1,4 @@
-#include "grid_text.h"
+#include "support/grid_text.h"
 
 #include "table/row_column_editing.h"
 #include "textio/utf.h"
@@ -52,19 +52,47 @@ std::vector<std::string> splitCells(const std::string& line) {
     return cells;
 }
 
-} // namespace
-
-Grid gridFromLines(const std::vector<std::string>& lines) {
+// The one builder behind both notations: every cell of the grid, labels included, row by row.
+Grid gridOfCells(const Rows& cells) {
     Grid grid;
-    grid.setRowCount(int32_t(lines.size()));
-    grid.setColCount(lines.empty() ? 1 : int32_t(splitCells(lines[0]).size()));
-    for (size_t row = 0; row < lines.size(); ++row) {
-        const std::vector<std::string> cells = splitCells(lines[row]);
-        for (size_t col = 0; col < cells.size(); ++col) {
-            grid.setCell(int32_t(col), int32_t(row), expandCell(cells[col]));
+    grid.setRowCount(int32_t(cells.size()));
+    grid.setColCount(cells.empty() ? 1 : int32_t(cells.front().size()));
+    for (size_t row = 0; row < cells.size(); ++row) {
+        for (size_t col = 0; col < cells[row].size(); ++col) {
+            grid.setCell(int32_t(col), int32_t(row), cells[row][col]);
         }
     }
     return grid;
+}
+
+} // namespace
+
+Grid gridWithRows(const Rows& rows, int32_t labelWidth) {
+    const int32_t colCount = rows.empty() ? 0 : int32_t(rows.front().size());
+    Rows cells{{u""}};
+    for (int32_t c = 1; c <= colCount; ++c) {
+        cells[0].push_back(columnLabel(c));
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        cells.push_back({rowLabel(int32_t(r + 1))});
+        cells.back().insert(cells.back().end(), rows[r].begin(), rows[r].end());
+    }
+    Grid grid = gridOfCells(cells);
+    for (int32_t c = 0; c <= colCount; ++c) {
+        grid.setColWidth(c, labelWidth);
+    }
+    return grid;
+}
+
+Grid gridFromLines(const std::vector<std::string>& lines) {
+    Rows cells;
+    for (const std::string& line : lines) {
+        cells.emplace_back();
+        for (const std::string& cell : splitCells(line)) {
+            cells.back().push_back(expandCell(cell));
+        }
+    }
+    return gridOfCells(cells);
 }
 
 std::vector<std::string> gridLines(const Grid& grid) {
