@@ -6,7 +6,7 @@
 
 namespace {
 
-using chisq::parseCount;
+using chisq::countOf;
 
 // The texts a table typically holds, and the forms the rule also has to look at.
 const std::vector<std::u16string> typicalCounts = {u"0", u"7", u"42", u"123", u"9876", u"31415"};
@@ -16,7 +16,7 @@ const std::vector<std::u16string> mixedCounts = {u"   42",     u"+7",   u"-21474
 void parseAll(benchmark::State& state, const std::vector<std::u16string>& texts) {
     for (auto _ : state) {
         for (const std::u16string& text : texts) {
-            benchmark::DoNotOptimize(parseCount(text));
+            benchmark::DoNotOptimize(countOf(text));
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts.size()));
@@ -32,15 +32,13 @@ void BM_ParseMixedForms(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMixedForms);
 
-// The calculation stops at the first bad cell, so this path runs once per command at most; it
-// is measured to keep the message building cheap all the same.
+// A command stops at the first bad cell, so this path runs once per command at most; it is
+// measured to keep the refusal and its message cheap all the same.
 void BM_RefuseABlankCell(benchmark::State& state) {
     const std::u16string blank = u" ";
     for (auto _ : state) {
-        try {
-            parseCount(blank);
-        } catch (const chisq::EConvertError& e) {
-            benchmark::DoNotOptimize(e.message().data());
+        if (!countOf(blank)) {
+            benchmark::DoNotOptimize(chisq::EConvertError(blank).message().data());
         }
     }
 }

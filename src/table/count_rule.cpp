@@ -18,13 +18,6 @@ std::optional<int32_t> countOf(std::u16string_view text) {
     return parseInteger(number);
 }
 
-int32_t parseCount(std::u16string_view text) {
-    if (const std::optional<int32_t> value = countOf(text)) {
-        return *value;
-    }
-    throw EConvertError(text);
-}
-
 std::u16string BadCell::message() const {
     return u"Error ===>  Cells[" + decimalText(col) + u"," + decimalText(row) + u"] = " + text;
 }

@@ -23,9 +23,7 @@ class EConvertError : public Exception {
 
 // The one rule by which every command turns a cell text into a count: read up to the first NUL,
 // skip leading ASCII spaces, then the number syntax of integer_syntax.h and nothing after it.
-int32_t parseCount(std::u16string_view text);
-
-// The same rule for a reader that goes on past a bad text: nothing instead of the exception.
+// Nothing when the text is not a count.
 std::optional<int32_t> countOf(std::u16string_view text);
 
 // The counts of the data cells, row by row.

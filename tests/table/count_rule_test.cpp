@@ -51,7 +51,7 @@ const ValidCount validCounts[] = {
 TEST(CountRule, ReadsEveryValidForm) {
     for (const ValidCount& valid : validCounts) {
         SCOPED_TRACE(utf8(valid.text));
-        EXPECT_EQ(parseCount(valid.text), valid.count);
+        EXPECT_EQ(countOf(valid.text), valid.count);
     }
 }
 
@@ -104,9 +104,8 @@ const std::u16string invalidCounts[] = {
 TEST(CountRule, RefusesEveryInvalidFormQuotingTheTextAsTheCellHoldsIt) {
     for (const std::u16string& text : invalidCounts) {
         SCOPED_TRACE(utf8(text));
-        EXPECT_TRUE(test::raises<EConvertError>(
-            [&] { parseCount(text); }, {.message = u"''" + text + u"'' は整数ではありません"}))
-            << "read as a count";
+        EXPECT_EQ(countOf(text), std::nullopt) << "read as a count";
+        EXPECT_EQ(EConvertError(text).message(), u"''" + text + u"'' は整数ではありません");
     }
 }
 
@@ -121,13 +120,10 @@ TEST(CountRule, MessagesOfTheEmptyAndTheBlankCell) {
         {u"  1x", "''  1x'' は整数ではありません"},
     };
     for (const auto& c : cases) {
-        try {
-            parseCount(c.text);
-            ADD_FAILURE() << "read as a count: " << utf8(c.text);
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.message(), utf16(c.message));
-        }
+        EXPECT_EQ(countOf(c.text), std::nullopt) << "read as a count: " << utf8(c.text);
+        const EConvertError e(c.text);
+        EXPECT_EQ(std::string(e.what()), c.message);
+        EXPECT_EQ(e.message(), utf16(c.message));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/recording_observer.h"
+#include "table/count_rule.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"
 
@@ -14,6 +15,7 @@ namespace {
 using test::gridFromLines;
 using test::gridLines;
 using Lines = std::vector<std::string>;
+using test::utf8;
 
 constexpr int32_t labelWidth = 150;
 
@@ -324,6 +326,52 @@ TEST(RowColumnEditing, AppendingToALargeTableKeepsItsData) {
             ASSERT_EQ(grid.cell(col, row), expected) << col << "," << row;
         }
     }
+}
+
+TEST(Labels, NumberFollowsTheWordAndOneSpaceUnpadded) {
+    const struct {
+        int32_t n;
+        std::string row;
+        std::string column;
+    } cases[] = {
+        {1, "行カテゴリー 1", "列カテゴリー 1"},
+        {10, "行カテゴリー 10", "列カテゴリー 10"},
+        {123456789, "行カテゴリー 123456789", "列カテゴリー 123456789"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8(rowLabel(c.n)), c.row);
+        EXPECT_EQ(utf8(columnLabel(c.n)), c.column);
+    }
+}
+
+TEST(Labels, BlankCellIsOneSpace) {
+    EXPECT_EQ(blankCell, std::u16string_view(u"\u0020"));
+}
+
+TEST(StartupState, TurnsTheDefaultGridIntoOneEmptyDataCell) {
+    Grid grid;
+    applyStartupState(grid, 137);
+
+    EXPECT_EQ(test::gridLines(grid), (std::vector<std::string>{"|C1", "R1|"}));
+    EXPECT_EQ(grid.fixedCols(), 1);
+    EXPECT_EQ(grid.fixedRows(), 1);
+    EXPECT_EQ(grid.colWidth(0), 137);
+    EXPECT_EQ(grid.colWidth(1), 137);
+    EXPECT_EQ(grid.current(), (CellPos{1, 1}));
+}
+
+TEST(StartupState, TheOneDataCellIsNotACount) {
+    Grid grid;
+    applyStartupState(grid, 100);
+    EXPECT_EQ(countOf(grid.cell(1, 1)), std::nullopt) << "the empty data cell read as a count";
+}
+
+TEST(StartupState, HiddenColumnsComeBackAtTheDefaultWidth) {
+    Grid grid;
+    applyStartupState(grid, 100);
+    grid.setColCount(3);
+    EXPECT_EQ(grid.colWidth(1), 100);
+    EXPECT_EQ(grid.colWidth(2), Grid::defaultColWidth);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString thisProgramsTitle = QStringLiteral("application_start_test");
+const QString thisProgramsTitle = QStringLiteral("application_test");
 
 // The name the X server holds for a window: what a taskbar or window list shows.
 QString windowManagerName(const QWidget& window) {
@@ -109,4 +109,4 @@ class ApplicationStartTest : public QObject {
 };
 
 QTEST_MAIN(ApplicationStartTest)
-#include "application_start_test.moc"
+#include "application_test.moc"
