@@ -3,6 +3,7 @@
 #include "app/font_faces.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -11,15 +12,6 @@
 namespace chisq {
 
 namespace {
-
-std::u16string_view fileNameOf(std::u16string_view path) {
-    const size_t slash = path.rfind(u'/');
-    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::u16string_view beforeFirstDot(std::u16string_view name) {
-    return name.substr(0, name.find(u'.'));
-}
 
 // Qt's PDF writer builds every page in buffers of a few hundred kilobytes and compresses it with
 // fresh zlib state, all freed again when the page is done. With the C library's defaults each of
@@ -37,8 +29,10 @@ void keepFreedMemoryForReuse() {
 // Qt's lower case follows the Unicode tables alone, so the title is the same under every locale
 // (the C library's towlower leaves accented capitals alone under the C locale).
 std::u16string applicationTitle(std::u16string_view executablePath) {
-    const std::u16string_view title = beforeFirstDot(fileNameOf(executablePath));
-    const QString name = QString::fromUtf16(title.data(), qsizetype(title.size()));
+    // The base name is the file name up to its first ".".
+    const QString name =
+        QFileInfo(QString::fromUtf16(executablePath.data(), qsizetype(executablePath.size())))
+            .baseName();
     const qsizetype first =
         name.size() >= 2 && name[0].isHighSurrogate() && name[1].isLowSurrogate() ? 2 : 1;
     return (name.left(first) + name.mid(first).toLower()).toStdU16String();
