@@ -3,6 +3,7 @@
 #include "app/cups_queue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainterPath>
@@ -47,6 +48,26 @@ QList<QGlyphRun> inkedGlyphs(const QTextLayout& layout) {
         }
     }
     return runs;
+}
+
+// Whether the PDF at path holds all that Qt wrote into it. Qt's writer ignores failed writes (a
+// full disk cuts the document short) but counts every byte it meant to write, and places the
+// cross-reference table by that count: when anything was lost, the offset after "startxref"
+// no longer points at "xref", or the closing "%%EOF" is missing.
+bool pdfIsWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 32 || !file.seek(file.size() - 32)) {
+        return false;
+    }
+    const QByteArray tail = file.read(32);
+    const qsizetype startxref = tail.lastIndexOf("startxref");
+    if (startxref < 0 || !tail.trimmed().endsWith("%%EOF")) {
+        return false;
+    }
+    bool isNumber = false;
+    const qint64 xref =
+        tail.mid(startxref + 9).split('%').constFirst().trimmed().toLongLong(&isNumber);
+    return isNumber && xref >= 0 && file.seek(xref) && file.read(4) == "xref";
 }
 
 } // namespace
@@ -191,7 +212,8 @@ void QtPrintJob::end() {
     drawLine();
     const bool ended = painter_.end();
     const QPrinter::PrinterState state = printer_.printerState();
-    if (!ended || state == QPrinter::Error || state == QPrinter::Aborted) {
+    if (!ended || state == QPrinter::Error || state == QPrinter::Aborted ||
+        !pdfIsWhole(printer_.outputFileName())) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
     if (queue_) {

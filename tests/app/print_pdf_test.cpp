@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace chisq::test {
 
@@ -34,6 +36,38 @@ struct PdfDevice {
     }
     double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
 };
+
+// While it lives, no file of the process may grow beyond `bytes`: a write past it fails as it
+// would on a full disk (EFBIG, with the signal that would end the process ignored).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        const rlimit limited{bytes, previous_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+Grid countsGrid(int32_t rows, int32_t cols) {
+    Rows table(size_t(rows), std::vector<std::u16string>(size_t(cols), u""));
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < cols; ++c) {
+            const std::string text = std::to_string(1 + (r * cols + c) % 500);
+            table[size_t(r)][size_t(c)] = std::u16string(text.begin(), text.end());
+        }
+    }
+    return gridWithRows(table);
+}
 
 QStringList wordTexts(const QVector<PdfWord>& words) {
     QStringList texts;
@@ -165,6 +199,24 @@ class PrintPdfTest : public QObject {
         QVERIFY(QDir(dir_.path()).mkdir("missing-folder"));
         printListing(gridWithRows({{u"1"}}), printer);
         QCOMPARE(pdfPageCount(path), 1);
+    }
+
+    // A disk that fills while the document is written leaves it cut short; Qt's writer does not
+    // say so, and the document must not be passed on as printed.
+    void documentCutShortByAFullDiskIsNoValidPrinterAndTheNextPrintWorks() {
+        const Grid grid = countsGrid(60, 60);
+        const QString path = dir_.filePath("full-disk.pdf");
+        Printer printer(QtPrintDevice::pdfFile(path));
+        {
+            const FileSizeLimit fullDisk(16 * 1024);
+            const auto refusal = raisedBy<EPrinter>([&] { printListing(grid, printer); });
+            QVERIFY2(refusal, "a document cut short was reported as printed");
+            QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
+        }
+        QVERIFY(!printer.printing());
+        printListing(grid, printer);
+        QCOMPARE(pdfLayoutText(path), pdfLayoutText(printToPdf(grid, "whole.pdf")));
+        QCOMPARE(pdfPageCount(path), 10);
     }
 };
 
