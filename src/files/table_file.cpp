@@ -188,7 +188,7 @@ std::optional<BadCell> readTableCounts(const FileName& name, CountTable& out,
     const TableDimensions dimensions = readTableDimensions(file);
     out.rows = dimensions.rowCount - 1;
     out.cols = dimensions.colCount - 1;
-    out.counts.assign(size_t(out.rows) * size_t(out.cols), 0);
+    out.counts.assign(out.cellCount(), 0);
     // The file holds the cells column by column, the counts are read row by row: of the cells
     // that are not counts, the one to name is the one in the earliest row, and within it the
     // leftmost, which is the first found in that row.

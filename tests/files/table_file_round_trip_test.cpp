@@ -8,6 +8,7 @@
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "table/grid.h"
+#include "textio/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@ using test::GridSnapshot;
 using test::PrintTo;
 
 constexpr int32_t labelWidth = 64;
-
-bool isSurrogate(char32_t ch) {
-    return ch >= 0xD800 && ch <= 0xDFFF;
-}
 
 std::u16string utf16(char32_t ch) {
     if (ch < 0x10000) {

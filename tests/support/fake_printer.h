@@ -112,7 +112,7 @@ class FakePrintDevice : public PrintDevice {
     TextExtent measure(std::u16string_view text) const override {
         int32_t characters = 0;
         for (char16_t unit : text) {
-            characters += unit < 0xDC00 || unit > 0xDFFF; // a surrogate pair is one character
+            characters += !isLowSurrogate(unit); // a surrogate pair is one character
         }
         return {characters * jobMetrics_.charWidth, jobMetrics_.textHeight};
     }
