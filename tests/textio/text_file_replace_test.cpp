@@ -72,7 +72,8 @@ TEST_F(TextFileReplace, TargetChangesOnlyAtClose) {
         file.endLine();
     }
     EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
-    EXPECT_EQ(dir.entries().size(), 2u); // the target and the new file beside it
+    // The new file has no name until it is complete.
+    EXPECT_EQ(dir.entries(), onlyTarget());
     file.close();
     EXPECT_EQ(takeFailure(), 0);
     std::string expected;
@@ -116,8 +117,11 @@ const Fault faults[] = {
     {"the second block lost on the way", "write", EDQUOT, 1, 112},
     {"final write at close", "write", EIO, 2, 1117},
     {"closing the new file", "close", EIO, 0, 1117},
-    {"renaming over the target", "rename", EACCES, 0, 5},
-    {"renaming to another device", "rename", EXDEV, 0, 17},
+    {"giving the new file the target's mode", "fchmod", EPERM, 0, 5},
+    {"flushing the new file to the disk", "fsync", EIO, 0, 1117},
+    {"naming the complete new file", "linkat", ENOSPC, 0, 112},
+    {"renaming over the target", "renameat", EACCES, 0, 5},
+    {"renaming to another device", "renameat", EXDEV, 0, 17},
 };
 
 TEST_F(TextFileReplace, AnyFailureKeepsTheTargetAndLeavesNoNewFile) {
@@ -132,8 +136,7 @@ TEST_F(TextFileReplace, AnyFailureKeepsTheTargetAndLeavesNoNewFile) {
 
 TEST_F(TextFileReplace, FailuresWhileOpeningLeaveNothingBehind) {
     const Fault openFaults[] = {
-        {"creating the new file", "open", ENOSPC, 1, 112},
-        {"keeping the target's permissions", "fchmod", EPERM, 0, 5},
+        {"creating the new file", "openat", ENOSPC, 1, 112},
         {"locking the target", "flock", EWOULDBLOCK, 0, 32},
     };
     for (const Fault& f : openFaults) {
@@ -145,8 +148,8 @@ TEST_F(TextFileReplace, FailuresWhileOpeningLeaveNothingBehind) {
         EXPECT_EQ(takeFailure(), f.code);
         EXPECT_FALSE(file.isOpen());
         // Every descriptor that was opened has been released again.
-        const size_t failedOpens = std::string(f.call) == "open" ? 1 : 0;
-        EXPECT_EQ(log.count("open") - failedOpens, log.count("close"));
+        const size_t failedOpens = std::string(f.call) == "openat" ? 1 : 0;
+        EXPECT_EQ(log.count("open") + log.count("openat") - failedOpens, log.count("close"));
     }
     EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
     EXPECT_EQ(dir.entries(), onlyTarget());
