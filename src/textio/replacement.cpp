@@ -127,10 +127,9 @@ int32_t createNamedFile(int folder, int access, Replacement& replacement) {
         if (const int32_t code = randomName(candidate); code != 0) {
             return code;
         }
-        const int fd =
-            osCalls().openat(folder, candidate.c_str(),
-                             access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                             privateMode);
+        const int fd = osCalls().openat(
+            folder, candidate.c_str(),
+            access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, privateMode);
         if (fd >= 0) {
             replacement.newFd = fd;
             replacement.newName = std::move(candidate);
@@ -174,8 +173,7 @@ int32_t removeNewName(Replacement& replacement) {
 // only not flushed. -1 with errno set on failure.
 int openFolder(const std::string& path, bool& flushable) {
     const std::string name = path.empty() ? std::string(".") : path;
-    const int fd =
-        osCalls().open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    const int fd = osCalls().open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     flushable = fd >= 0;
     if (fd >= 0 || errno != EACCES) {
         return fd;
@@ -219,9 +217,8 @@ int32_t openTargetFolder(const ResolvedName& name, Replacement& replacement) {
 // Opens the existing target without following a link or waiting for a FIFO's reader, checks that
 // it is the file examined, and locks it.
 int32_t lockTarget(const ResolvedName& name, Replacement& replacement) {
-    const int fd =
-        osCalls().openat(replacement.folderFd, name.leaf.c_str(),
-                         O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+    const int fd = osCalls().openat(replacement.folderFd, name.leaf.c_str(),
+                                    O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) {
         return errno == ELOOP ? io_code::accessDenied : ioCodeForPathErrno(errno, name.path());
     }
@@ -350,8 +347,8 @@ int32_t replaceTarget(Replacement& replacement) {
     if (osCalls().close(fd) != 0) {
         return ioCodeForErrno(errno);
     }
-    if (osCalls().renameat(replacement.folderFd, replacement.newName.c_str(),
-                           replacement.folderFd, replacement.leaf.c_str()) != 0) {
+    if (osCalls().renameat(replacement.folderFd, replacement.newName.c_str(), replacement.folderFd,
+                           replacement.leaf.c_str()) != 0) {
         return ioCodeForPathErrno(errno, replacement.target);
     }
     replacement.newName.clear();
@@ -388,6 +385,7 @@ int32_t copyOverTarget(Replacement& replacement) {
 
 int32_t writeTargetInPlace(Replacement& replacement) {
     const int target = replacement.targetFd;
+    letFileSizeLimitFail();
     // Reserved first, the new length cannot run out of disk or past the file size limit once the
     // first byte has been overwritten. A reservation that failed part-way gives back what it added.
     if (replacement.length > 0 && osCalls().fallocate(target, 0, replacement.length) != 0) {

@@ -63,8 +63,8 @@ struct Replacement {
     gid_t targetGroup = gid_t(-1);
 
     bool inPlace = false;
-    int newFd = -1;      // the new file, or the private copy of an in-place text; -1 in memory
-    std::string newName; // the new file's name in its folder while it has one
+    int newFd = -1;         // the new file, or the private copy of an in-place text; -1 in memory
+    std::string newName;    // the new file's name in its folder while it has one
     int newFileFolder = -1; // the folder newName is in
     bool inMemory = false;
     std::string memory;

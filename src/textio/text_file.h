@@ -28,8 +28,8 @@ enum class WriteMode {
 
 // One text file of the program: lines in the code page, ended by CR LF (LF for a device that
 // asks for it), numbers in fixed layouts, passed through a buffer of 128-byte blocks (large blocks
-// for a regular file or a replacement that no other process can watch: see text_file.cpp). No operation throws: a
-// failure is recorded (io_errors.h) and the caller's ioCheck() raises it.
+// for a regular file or a replacement that no other process can watch: see text_file.cpp). No
+// operation throws: a failure is recorded (io_errors.h) and the caller's ioCheck() raises it.
 class TextFile {
   public:
     enum class LineEnd { CrLf, Lf };
