@@ -57,7 +57,8 @@ int32_t readLink(const std::string& path, std::string& text) {
     }
 }
 
-// Adds the parts of a path to the front of those still to walk; empty parts ("//") are none.
+// Adds the parts of a path to the front of those still to walk; empty parts ("//") are none. A
+// path that ends in "/" names a folder, so "." stands for its last part, as the system reads it.
 void pushParts(std::string_view path, std::deque<std::string>& parts) {
     std::vector<std::string> found;
     size_t start = 0;
@@ -67,6 +68,9 @@ void pushParts(std::string_view path, std::deque<std::string>& parts) {
             found.emplace_back(path.substr(start, end - start));
         }
         start = end + 1;
+    }
+    if (!path.empty() && path.back() == '/') {
+        found.emplace_back(".");
     }
     parts.insert(parts.begin(), found.begin(), found.end());
 }
@@ -476,15 +480,8 @@ int32_t resolveLinks(const std::string& path, ResolvedName& name) {
         name.folderInfo = info;
         folderKnown = true;
     }
-    // A path of nothing but "/" parts: the root folder itself.
-    name.folder = done;
-    name.leaf = ".";
-    name.exists = true;
-    if (osCalls().lstat(done.empty() ? "." : done.c_str(), &name.info) != 0) {
-        return ioCodeForPathErrno(errno, done);
-    }
-    name.folderInfo = name.info;
-    return 0;
+    // Only an empty path has no parts.
+    return io_code::fileNotFound;
 }
 
 int32_t beginReplacement(const ResolvedName& name, Replacement& replacement) {

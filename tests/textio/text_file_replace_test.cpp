@@ -292,6 +292,24 @@ TEST_F(TextFileReplace, LinkLoopFailsAndChangesNothing) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b", "target.txt"}));
 }
 
+// The program walks each name itself; a name ending in "/" names a folder, as the system reads
+// it, so no file is made or replaced for it.
+TEST_F(TextFileReplace, NameEndingInASlashNamesAFolder) {
+    std::filesystem::create_directory(dir / "folder");
+    const std::pair<const char*, int32_t> cases[] = {
+        {"folder/", 5}, {"target.txt/", 3}, {"missing/", 3}, {"folder//", 5}};
+    for (const auto& [written, code] : cases) {
+        SCOPED_TRACE(written);
+        TextFile file(cp932);
+        file.openWrite(name(written), WriteMode::ReplaceWhenComplete);
+        EXPECT_EQ(takeFailure(), code);
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "target.txt"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
 // Replaced as root, which may give any owner: the target's owner, group and mode stay.
 TEST_F(TextFileReplace, TargetThroughALinkKeepsOwnerGroupAndMode) {
     if (::geteuid() != 0) {
