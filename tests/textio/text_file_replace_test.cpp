@@ -437,7 +437,7 @@ TEST_F(TextFileReplace, CharacterDevicesAreWrittenInPlace) {
     file.endLine();
     file.close();
     EXPECT_EQ(takeFailure(), 0);
-    EXPECT_EQ(log.count("rename"), 0u);
+    EXPECT_EQ(log.count("renameat"), 0u);
     EXPECT_EQ(log.writes.size(), 1u); // handed over at the end of the line
 }
 
