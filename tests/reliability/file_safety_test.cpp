@@ -174,6 +174,9 @@ TEST(PlantedLinksAllowed, OwnLinksAndLinksOfTheFolderOwnerAreFollowed) {
     save(sticky / "own.txt");
     EXPECT_EQ(test::readBytes(outside / "mine.txt"), referenceBytes(save));
 
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
     const fs::path theirs = sticky / "theirs";
     fs::create_directory(theirs);
     ASSERT_EQ(::chown(theirs.c_str(), test::nobodyUser, test::nobodyGroup), 0);
