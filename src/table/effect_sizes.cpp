@@ -12,9 +12,6 @@ namespace {
 // estimate * exp(-+ z se), which keeps the estimate's digits where ln(estimate) is near 0.
 EffectSize logMethod(__int128 numerator, __int128 denominator, long double variance) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    if (numerator == 0 && denominator == 0) {
-        return {};
-    }
     if (numerator == 0) {
         return {0.0, 0.0, std::nullopt};
     }

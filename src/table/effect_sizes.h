@@ -9,9 +9,9 @@ namespace chisq {
 inline constexpr double effectSizeConfidence = 0.95;
 
 // An effect size of a 2 x 2 table with its confidence interval. A value may be 0 or infinite;
-// nothing stands for a value that is undefined.
+// nothing stands for a bound that is undefined.
 struct EffectSize {
-    std::optional<double> estimate;
+    double estimate = 0;
     std::optional<double> ciLow;
     std::optional<double> ciHigh;
 };
@@ -19,9 +19,10 @@ struct EffectSize {
 // The table {{a, b}, {c, d}} of counts >= 0 with positive row and column totals: the rows are the
 // groups (the first exposed or treated), the columns the outcome (the first the event). Both
 // intervals are the log method's, exp(ln(estimate) -+ z se) with z the normal quantile at 0.975,
-// as SciPy and statsmodels compute them. A zero cell follows SciPy (and R's epitools): where the
-// estimate is 0 the interval is [0, undefined], where it is infinite [undefined, infinity], and
-// 0 / 0 leaves all three undefined.
+// as SciPy and statsmodels compute them. A zero cell follows SciPy (and R's epitools): no
+// correction is added; where the estimate is 0 the interval is [0, undefined], where it is
+// infinite [undefined, infinity]. (With every total positive, numerator and denominator are
+// never both 0.)
 
 // (a d) / (b c), se = sqrt(1/a + 1/b + 1/c + 1/d).
 EffectSize oddsRatio(int64_t a, int64_t b, int64_t c, int64_t d);

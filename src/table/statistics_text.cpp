@@ -40,11 +40,12 @@ std::u16string pValue(const std::optional<double>& value) {
     return value ? pValue(*value) : std::u16string(undefinedValue);
 }
 
+std::u16string effectValue(double value) {
+    return std::isinf(value) ? std::u16string(infiniteValue) : significant(value);
+}
+
 std::u16string effectValue(const std::optional<double>& value) {
-    if (!value) {
-        return std::u16string(undefinedValue);
-    }
-    return std::isinf(*value) ? std::u16string(infiniteValue) : significant(*value);
+    return value ? effectValue(*value) : std::u16string(undefinedValue);
 }
 
 void addTest(std::vector<std::u16string>& lines, std::u16string_view title,
