@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace chisq {
 
@@ -18,6 +19,13 @@ void refuseNegativeCounts(const CountTable& table) {
             }
         }
     }
+}
+
+// An exact 128-bit integer in extended precision, rounded once. Through 64 bits where it fits,
+// which the processor converts in one instruction; the 128-bit conversion is a library call.
+long double extended(__int128 value) {
+    const auto narrow = static_cast<int64_t>(value);
+    return narrow == value ? static_cast<long double>(narrow) : static_cast<long double>(value);
 }
 
 } // namespace
@@ -44,23 +52,28 @@ CellStatistics::CellStatistics(const CountTable& table)
         std::ranges::any_of(colTotals_, isZero)) {
         throw EInvalidOp();
     }
+    // 1 - T / N as (N - T) / N: exact up to one rounding even where T is nearly all of N.
+    const long double n = static_cast<long double>(total_);
+    const auto share = [&](int64_t total) { return static_cast<long double>(total_ - total) / n; };
+    std::ranges::transform(rowTotals_, std::back_inserter(rowShares_), share);
+    std::ranges::transform(colTotals_, std::back_inserter(colShares_), share);
+}
+
+long double CellStatistics::expected(int32_t r, int32_t c) const {
+    return extended(static_cast<__int128>(rowTotal(r)) * colTotal(c)) /
+           static_cast<long double>(total_);
 }
 
 CellDeviation CellStatistics::deviation(int64_t count, int32_t r, int32_t c) const {
-    const __int128 product = static_cast<__int128>(rowTotal(r)) * colTotal(c);
-    const long double n = static_cast<long double>(total_);
-    const __int128 numerator = static_cast<__int128>(count) * total_ - product;
-    return CellDeviation{static_cast<long double>(product) / n,
-                         static_cast<long double>(numerator) / n};
+    const __int128 numerator =
+        static_cast<__int128>(count) * total_ - static_cast<__int128>(rowTotal(r)) * colTotal(c);
+    return CellDeviation{expected(r, c), extended(numerator) / static_cast<long double>(total_)};
 }
 
 long double CellStatistics::adjustedResidual(const CellDeviation& cell, int32_t r,
                                              int32_t c) const {
-    // 1 - T / N as (N - T) / N: exact up to one rounding even where T is nearly all of N.
-    const long double n = static_cast<long double>(total_);
-    const long double rowShare = static_cast<long double>(total_ - rowTotal(r)) / n;
-    const long double colShare = static_cast<long double>(total_ - colTotal(c)) / n;
-    return cell.difference / std::sqrt(cell.expected * rowShare * colShare);
+    return cell.difference /
+           std::sqrt(cell.expected * rowShares_[size_t(r - 1)] * colShares_[size_t(c - 1)]);
 }
 
 } // namespace chisq

@@ -49,6 +49,8 @@ class CellStatistics {
     // the numerator exact in 128 bits, so it keeps its digits however close o and e are.
     CellDeviation deviation(int64_t count, int32_t r, int32_t c) const;
     CellDeviation deviation(int32_t r, int32_t c) const { return deviation(table_.at(r, c), r, c); }
+    // The expected count alone, the same value as deviation's.
+    long double expected(int32_t r, int32_t c) const;
 
     // (o - e) / sqrt(e (1 - T(r) / N)(1 - U(c) / N)), for tables where residualsDefined().
     long double adjustedResidual(const CellDeviation& cell, int32_t r, int32_t c) const;
@@ -58,6 +60,9 @@ class CellStatistics {
     std::vector<int64_t> rowTotals_;
     std::vector<int64_t> colTotals_;
     int64_t total_ = 0;
+    // 1 - T(r) / N and 1 - U(c) / N, for the adjusted residuals.
+    std::vector<long double> rowShares_;
+    std::vector<long double> colShares_;
 };
 
 } // namespace chisq

@@ -1,20 +1,24 @@
 #include "table/statistics_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <vector>
 
 namespace chisq {
 
 namespace {
 
 constexpr size_t pieceSize = 64 * 1024;
+// Room for the longest token: a key, or a number (at most 24 characters) with its comma.
+constexpr size_t tokenRoom = 64;
 
-// JSON text into a buffer handed to the sink whenever it is full. Keys are the program's own
-// ASCII names, so they need no escaping; commas between members and elements are placed here.
+// JSON text into a buffer handed to the sink whenever a piece is full. Numbers are formed in
+// place. Keys are the program's own ASCII names, so they need no escaping; commas between members
+// and elements are placed here.
 class JsonWriter {
   public:
-    explicit JsonWriter(const JsonSink& sink) : sink_(sink) { buffer_.reserve(pieceSize + 64); }
+    explicit JsonWriter(const JsonSink& sink) : sink_(sink), buffer_(pieceSize + tokenRoom) {}
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -23,9 +27,11 @@ class JsonWriter {
 
     void key(std::string_view name) {
         separate();
-        buffer_ += '"';
-        buffer_ += name;
-        buffer_ += "\":";
+        put('"');
+        std::copy(name.begin(), name.end(), buffer_.data() + used_);
+        used_ += name.size();
+        put('"');
+        put(':');
         afterKey_ = true;
     }
 
@@ -36,14 +42,18 @@ class JsonWriter {
             null();
             return;
         }
-        char digits[32];
-        const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-        scalar(std::string_view(digits, size_t(end.ptr - digits)));
+        separate();
+        used_ = size_t(
+            std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
+            buffer_.data());
+        spill();
     }
     void integer(int64_t value) {
-        char digits[24];
-        const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-        scalar(std::string_view(digits, size_t(end.ptr - digits)));
+        separate();
+        used_ = size_t(
+            std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
+            buffer_.data());
+        spill();
     }
     void number(const std::optional<double>& value) {
         if (value) {
@@ -52,27 +62,29 @@ class JsonWriter {
             null();
         }
     }
-    void null() { scalar("null"); }
+    void null() {
+        separate();
+        for (char c : std::string_view("null")) {
+            put(c);
+        }
+        spill();
+    }
 
     void finish() {
-        sink_(buffer_);
-        buffer_.clear();
+        sink_(std::string_view(buffer_.data(), used_));
+        used_ = 0;
     }
 
   private:
+    void put(char c) { buffer_[used_++] = c; }
     void open(char bracket) {
         separate();
-        buffer_ += bracket;
+        put(bracket);
         first_ = true;
     }
     void close(char bracket) {
-        buffer_ += bracket;
+        put(bracket);
         first_ = false;
-        spill();
-    }
-    void scalar(std::string_view text) {
-        separate();
-        buffer_ += text;
         spill();
     }
     // A comma before every member and element but the first; none right after a key.
@@ -80,18 +92,20 @@ class JsonWriter {
         if (afterKey_) {
             afterKey_ = false;
         } else if (!first_) {
-            buffer_ += ',';
+            put(',');
         }
         first_ = false;
     }
+    // Whatever is written next finds its room below pieceSize + tokenRoom.
     void spill() {
-        if (buffer_.size() >= pieceSize) {
+        if (used_ >= pieceSize) {
             finish();
         }
     }
 
     const JsonSink& sink_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
     bool first_ = true;
     bool afterKey_ = false;
 };
@@ -201,7 +215,7 @@ void writeStatisticsJson(const IndependenceStatistics& s, const CellStatistics& 
     out.key("expected_below_5");
     out.integer(s.expectedBelow5);
     writeMatrix(out, "expected", cells, [&](int32_t r, int32_t c) {
-        out.number(static_cast<double>(cells.deviation(r, c).expected));
+        out.number(static_cast<double>(cells.expected(r, c)));
     });
     writeMatrix(out, "adjusted_residuals", cells, [&](int32_t r, int32_t c) {
         if (cells.residualsDefined()) {
