@@ -107,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double sum = 0;
     int64_t below5 = 0;
     double minExpected = std::numeric_limits<double>::infinity();
+    const std::optional<chisq::AdjustedResiduals> adjusted =
+        residuals ? std::optional<chisq::AdjustedResiduals>(*cells) : std::nullopt;
     for (int32_t r = 1; r <= table.rows; ++r) {
         for (int32_t c = 1; c <= table.cols; ++c) {
             const chisq::CellDeviation cell = cells->deviation(r, c);
@@ -115,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sum += e;
             below5 += e < 5 ? 1 : 0;
             minExpected = std::min(minExpected, e);
-            check(!residuals || std::isfinite(double(cells->adjustedResidual(cell, r, c))));
+            check(!adjusted || std::isfinite(double(adjusted->at(cell, r, c))));
         }
     }
     check(std::fabs(sum - double(s.total)) <= 1e-9 * double(s.total));

@@ -212,25 +212,41 @@ chisq::IndependenceStatistics statisticsOf(const chisq::CellStatistics& cells,
     return statistics;
 }
 
+// The text needs none of the counts, so they are let go before it is formed: its formatting
+// then adds nothing to the peak of memory, which stays that of the counts, as for the report.
+std::vector<std::u16string> statisticsTextOf(chisq::CountTable table,
+                                             const std::optional<Simulation>& simulation) {
+    std::optional<chisq::IndependenceStatistics> statistics;
+    {
+        const chisq::CellStatistics cells(table);
+        statistics = statisticsOf(cells, simulation);
+    }
+    table = chisq::CountTable();
+    return chisq::statisticsText(*statistics, simulationHint);
+}
+
 int run(const Arguments& arguments) {
-    const std::optional<chisq::CountTable> table = loadCounts(arguments.table);
+    std::optional<chisq::CountTable> table = loadCounts(arguments.table);
     if (!table) {
         return exitFailure;
     }
-    if (arguments.mode == Mode::Report) {
+    switch (arguments.mode) {
+    case Mode::Report:
         chisq::writeReport(*table, arguments.report);
-        return exitSuccess;
-    }
-    // Everything that can refuse the table runs before a byte is written.
-    const chisq::CellStatistics cells(*table);
-    const chisq::IndependenceStatistics statistics = statisticsOf(cells, arguments.simulation);
-    if (arguments.mode == Mode::Json) {
+        break;
+    case Mode::Json: {
+        // Everything that can refuse the table runs before a byte is written.
+        const chisq::CellStatistics cells(*table);
+        const chisq::IndependenceStatistics statistics = statisticsOf(cells, arguments.simulation);
         StandardOutputBytes out;
         chisq::writeStatisticsJson(statistics, cells,
                                    [&](std::string_view piece) { out.write(piece); });
         out.write("\n");
-    } else {
-        writeToStandardOutput(chisq::statisticsText(statistics, simulationHint));
+        break;
+    }
+    case Mode::Stats:
+        writeToStandardOutput(statisticsTextOf(std::move(*table), arguments.simulation));
+        break;
     }
     return exitSuccess;
 }

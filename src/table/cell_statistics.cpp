@@ -4,8 +4,6 @@
 #include "textio/utf.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
 
 namespace chisq {
 
@@ -52,11 +50,6 @@ CellStatistics::CellStatistics(const CountTable& table)
         std::ranges::any_of(colTotals_, isZero)) {
         throw EInvalidOp();
     }
-    // 1 - T / N as (N - T) / N: exact up to one rounding even where T is nearly all of N.
-    const long double n = static_cast<long double>(total_);
-    const auto share = [&](int64_t total) { return static_cast<long double>(total_ - total) / n; };
-    std::ranges::transform(rowTotals_, std::back_inserter(rowShares_), share);
-    std::ranges::transform(colTotals_, std::back_inserter(colShares_), share);
 }
 
 long double CellStatistics::expected(int32_t r, int32_t c) const {
@@ -70,10 +63,18 @@ CellDeviation CellStatistics::deviation(int64_t count, int32_t r, int32_t c) con
     return CellDeviation{expected(r, c), extended(numerator) / static_cast<long double>(total_)};
 }
 
-long double CellStatistics::adjustedResidual(const CellDeviation& cell, int32_t r,
-                                             int32_t c) const {
-    return cell.difference /
-           std::sqrt(cell.expected * rowShares_[size_t(r - 1)] * colShares_[size_t(c - 1)]);
+AdjustedResiduals::AdjustedResiduals(const CellStatistics& cells) {
+    // 1 - T / N as (N - T) / N: exact up to one rounding even where T is nearly all of N.
+    const long double n = static_cast<long double>(cells.total());
+    const auto share = [&](int64_t total) {
+        return static_cast<long double>(cells.total() - total) / n;
+    };
+    for (int32_t r = 1; r <= cells.table().rows; ++r) {
+        rowShares_.push_back(share(cells.rowTotal(r)));
+    }
+    for (int32_t c = 1; c <= cells.table().cols; ++c) {
+        colShares_.push_back(share(cells.colTotal(c)));
+    }
 }
 
 } // namespace chisq

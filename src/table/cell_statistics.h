@@ -3,6 +3,7 @@
 #include "table/count_rule.h"
 #include "textio/errors.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -52,15 +53,26 @@ class CellStatistics {
     // The expected count alone, the same value as deviation's.
     long double expected(int32_t r, int32_t c) const;
 
-    // (o - e) / sqrt(e (1 - T(r) / N)(1 - U(c) / N)), for tables where residualsDefined().
-    long double adjustedResidual(const CellDeviation& cell, int32_t r, int32_t c) const;
-
   private:
     const CountTable& table_;
     std::vector<int64_t> rowTotals_;
     std::vector<int64_t> colTotals_;
     int64_t total_ = 0;
-    // 1 - T(r) / N and 1 - U(c) / N, for the adjusted residuals.
+};
+
+// The adjusted residuals (o - e) / sqrt(e (1 - T(r) / N)(1 - U(c) / N)) of a table where
+// residualsDefined(), with 1 - T / N formed once per row and column. Only what writes the
+// residuals holds these shares.
+class AdjustedResiduals {
+  public:
+    explicit AdjustedResiduals(const CellStatistics& cells);
+
+    long double at(const CellDeviation& cell, int32_t r, int32_t c) const {
+        return cell.difference /
+               std::sqrt(cell.expected * rowShares_[size_t(r - 1)] * colShares_[size_t(c - 1)]);
+    }
+
+  private:
     std::vector<long double> rowShares_;
     std::vector<long double> colShares_;
 };

@@ -217,10 +217,13 @@ void writeStatisticsJson(const IndependenceStatistics& s, const CellStatistics& 
     writeMatrix(out, "expected", cells, [&](int32_t r, int32_t c) {
         out.number(static_cast<double>(cells.expected(r, c)));
     });
+    std::optional<AdjustedResiduals> residuals;
+    if (cells.residualsDefined()) {
+        residuals.emplace(cells);
+    }
     writeMatrix(out, "adjusted_residuals", cells, [&](int32_t r, int32_t c) {
-        if (cells.residualsDefined()) {
-            const CellDeviation cell = cells.deviation(r, c);
-            out.number(static_cast<double>(cells.adjustedResidual(cell, r, c)));
+        if (residuals) {
+            out.number(static_cast<double>(residuals->at(cells.deviation(r, c), r, c)));
         } else {
             out.null();
         }

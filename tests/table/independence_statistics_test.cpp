@@ -175,13 +175,14 @@ struct CellValues {
 
 CellValues cellValues(const CellStatistics& cells) {
     CellValues values;
+    const std::optional<AdjustedResiduals> residuals =
+        cells.residualsDefined() ? std::optional<AdjustedResiduals>(cells) : std::nullopt;
     for (int32_t r = 1; r <= cells.table().rows; ++r) {
         for (int32_t c = 1; c <= cells.table().cols; ++c) {
             const CellDeviation cell = cells.deviation(r, c);
             values.expected.push_back(static_cast<double>(cell.expected));
-            if (cells.residualsDefined()) {
-                values.adjustedResiduals.push_back(
-                    static_cast<double>(cells.adjustedResidual(cell, r, c)));
+            if (residuals) {
+                values.adjustedResiduals.push_back(static_cast<double>(residuals->at(cell, r, c)));
             }
         }
     }

@@ -110,6 +110,7 @@ TEST(StatisticsJson, ReadsBackToTheSameValues) {
         EXPECT_EQ(json["expected_below_5"], s.expectedBelow5);
         EXPECT_EQ(json["monte_carlo"],
                   Json::parse(R"({"p_value":0.0123,"replicates":9999,"seed":4294967295})"));
+        const AdjustedResiduals residuals(cells);
         ASSERT_EQ(json["expected"].size(), size_t(s.rows));
         ASSERT_EQ(json["adjusted_residuals"].size(), size_t(s.rows));
         for (int32_t r = 1; r <= s.rows; ++r) {
@@ -120,7 +121,7 @@ TEST(StatisticsJson, ReadsBackToTheSameValues) {
                 EXPECT_EQ(json["expected"][r - 1][c - 1].get<double>(),
                           static_cast<double>(cell.expected));
                 EXPECT_EQ(json["adjusted_residuals"][r - 1][c - 1].get<double>(),
-                          static_cast<double>(cells.adjustedResidual(cell, r, c)));
+                          static_cast<double>(residuals.at(cell, r, c)));
             }
         }
     }
