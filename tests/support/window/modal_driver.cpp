@@ -41,6 +41,7 @@ void record(QFileDialog* dialog, SeenFileDialog* seen) {
     if (const auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) {
         seen->fileNameLabel = label->text();
     }
+    seen->xNames = xWindowNamesOf(*dialog);
 }
 
 // The visible widget of the box that shows its text.
@@ -99,6 +100,7 @@ void record(QMessageBox* box, SeenMessageBox* seen) {
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     seen->centredOnScreen = std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 4;
     seen->textShownWhole = textShownWhole(box);
+    seen->xNames = xWindowNamesOf(*box);
 }
 
 void closeUnexpected(QWidget* modal) {

@@ -4,6 +4,8 @@
 // loop: a poll timer waits for the modal widget, records what it showed and answers it the way
 // a user would, with real key presses and mouse clicks.
 
+#include "support/window/x_window_names.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,7 @@ struct SeenFileDialog {
     QStringList nameFilters;
     QStringList buttons;   // the texts of its buttons, in their order
     QString fileNameLabel; // the label of the name field
+    XWindowNames xNames;   // what the X server holds for it, on an X server
 };
 
 // What a message box showed.
@@ -45,6 +48,7 @@ struct SeenMessageBox {
     // width (between words, or anywhere in a word too long for a line), it fits that widget,
     // which lies inside the box, which lies on the screen.
     bool textShownWhole = false;
+    XWindowNames xNames; // what the X server holds for it, on an X server
 };
 
 // Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
