@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
@@ -30,6 +32,8 @@ class WrappedText : public QWidget {
   public:
     WrappedText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
         setObjectName(QStringLiteral("wrappedText"));
+        // Screen readers read the painted text by this name.
+        setAccessibleName(text);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -95,8 +99,54 @@ class WrappedText : public QWidget {
     QString text_;
 };
 
+// The wrapped text, scrolling inside a view no taller than the box may make it: a text of
+// thousands of digits would otherwise make the box taller than the screen, its OK button out of
+// reach. Until the box sets a limit, the view is as tall as the text.
+class ScrolledText : public QScrollArea {
+  public:
+    ScrolledText(const QString& text, QWidget* parent)
+        : QScrollArea(parent), text_(new WrappedText(text, this)) {
+        setObjectName(QStringLiteral("scrolledText"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        setWidget(text_);
+        // The box's face shows through, as behind a label.
+        viewport()->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void limitHeight(int limit) {
+        limit_ = std::max(limit, 0);
+        updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::min(text_->heightForWidth(width), limit_);
+    }
+
+    // Room for the scroll bar beside the text once the text scrolls.
+    QSize sizeHint() const override {
+        const QSize text = text_->sizeHint();
+        if (text.height() <= limit_) {
+            return text;
+        }
+        return {text.width() + verticalScrollBar()->sizeHint().width(), limit_};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  private:
+    WrappedText* text_;
+    int limit_ = QWIDGETSIZE_MAX;
+};
+
 // Owned by the active window, so that this window is active again, with the focus where it was,
-// when the box closes; but placed in the middle of the screen rather than over the window.
+// when the box closes; but placed in the middle of the screen rather than over the window, and
+// never taller than the screen's free area.
 class ScreenCentredBox : public QMessageBox {
   public:
     ScreenCentredBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
@@ -107,7 +157,17 @@ class ScreenCentredBox : public QMessageBox {
   protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        move(screen()->availableGeometry().center() - rect().center());
+        fitOnScreen();
+    }
+
+    // The window manager's frame is known once the box is on the screen and active; it is fitted
+    // again with it.
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::WindowActivate) {
+            fitOnScreen();
+        }
+        return handled;
     }
 
   private:
@@ -118,14 +178,31 @@ class ScreenCentredBox : public QMessageBox {
         if (label == nullptr) {
             return;
         }
-        auto* wrapped = new WrappedText(text(), this);
-        if (layout()->replaceWidget(label, wrapped) == nullptr) {
-            delete wrapped;
+        auto* scrolled = new ScrolledText(text(), this);
+        if (layout()->replaceWidget(label, scrolled) == nullptr) {
+            delete scrolled;
             return;
         }
+        text_ = scrolled;
         // The box still keeps the label (it copies the text from it on Ctrl+C), so it stays.
         label->hide();
     }
+
+    // A box taller than the screen's free area, frame included, gives up the difference from
+    // the height of its text's view; then it goes to the middle of the screen.
+    void fitOnScreen() {
+        const QRect room = screen()->availableGeometry();
+        const int frameHeight = frameGeometry().height() - height();
+        const int excess = height() + frameHeight - room.height();
+        if (text_ != nullptr && excess > 0) {
+            layout()->activate();
+            text_->limitHeight(text_->height() - excess);
+            setFixedSize(width(), height() - excess);
+        }
+        move(room.center() - QRect(QPoint(), frameGeometry().size()).center());
+    }
+
+    ScrolledText* text_ = nullptr;
 };
 
 void showModalBox(QMessageBox::Icon icon, const QString& text) {

@@ -45,9 +45,15 @@ struct SeenMessageBox {
     bool okIsDefault = false;
     bool centredOnScreen = false;
     // The text can be read whole: the widget showing it holds all of it and, wrapped at its
-    // width (between words, or anywhere in a word too long for a line), it fits that widget,
-    // which lies inside the box, which lies on the screen.
+    // width (between words, or anywhere in a word too long for a line), it fits that widget;
+    // what is in view of it (the widget, or the view of the scroll area it scrolls in) lies
+    // inside the box, which lies on the screen, frame and all.
     bool textShownWhole = false;
+    bool textScrolls = false; // taller than its view, it scrolls there
+    bool okOnScreen = false;  // the OK button lies inside the screen's free area
+    // The name under which the accessibility interface gives a visible part of the box, with an
+    // extent, that holds the whole text; empty when none does.
+    QString accessibleText;
     XWindowNames xNames; // what the X server holds for it, on an X server
 };
 
