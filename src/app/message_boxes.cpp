@@ -149,8 +149,9 @@ class ScrolledText : public QScrollArea {
 // never taller than the screen's free area.
 class ScreenCentredBox : public QMessageBox {
   public:
-    ScreenCentredBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
-        : QMessageBox(icon, title, text, QMessageBox::Ok, owner) {
+    ScreenCentredBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                     QWidget* owner)
+        : QMessageBox(icon, title, text, buttons, owner) {
         showTextWrapped();
     }
 
@@ -205,17 +206,26 @@ class ScreenCentredBox : public QMessageBox {
     ScrolledText* text_ = nullptr;
 };
 
-void showModalBox(QMessageBox::Icon icon, const QString& text) {
-    ScreenCentredBox box(icon, applicationTitleText(), text, QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Ok);
+QMessageBox::StandardButton showModalBox(QMessageBox::Icon icon, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) {
+    ScreenCentredBox box(icon, applicationTitleText(), text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    return QMessageBox::StandardButton(box.exec());
 }
 
 } // namespace
 
 void showPlainMessage(const QString& text) {
-    showModalBox(QMessageBox::NoIcon, text);
+    showModalBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// The program has no undo: a change that cannot be taken back waits for Yes, and Enter alone
+// does not give it.
+bool askBeforeChange(const QString& question) {
+    return showModalBox(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) == QMessageBox::Yes;
 }
 
 void showExceptionMessage(const Exception& error) {
@@ -223,7 +233,8 @@ void showExceptionMessage(const Exception& error) {
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
     }
-    showModalBox(QMessageBox::Critical, QString::fromStdU16String(displayText(error)));
+    showModalBox(QMessageBox::Critical, QString::fromStdU16String(displayText(error)),
+                 QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void runGuarded(const std::function<void()>& handler) {

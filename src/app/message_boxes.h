@@ -10,6 +10,10 @@ namespace chisq {
 // A modal box with the text as given, no icon and one OK button, centred on the screen.
 void showPlainMessage(const QString& text);
 
+// A box like the plain one with the question icon and the buttons Yes and No, No the default.
+// True when the user answered Yes.
+bool askBeforeChange(const QString& question);
+
 // How a failure that a command did not catch reaches the user: its display text (with the
 // final "." rule), the stop icon and one OK button.
 void showExceptionMessage(const Exception& error);

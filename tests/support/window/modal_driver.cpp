@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -170,7 +171,11 @@ ModalWatch::ModalWatch() : timer_(std::make_unique<QTimer>()), state_(std::make_
     QTimer* timer = timer_.get();
     std::shared_ptr<State> state = state_;
     QObject::connect(timer, &QTimer::timeout, [timer, state] {
-        QWidget* modal = QApplication::activeModalWidget();
+        // A popup menu stands above whatever modal widget opened it.
+        QWidget* modal = QApplication::activePopupWidget();
+        if (modal == nullptr) {
+            modal = QApplication::activeModalWidget();
+        }
         // Keys reach a dialog the way a user's do only once it is the active window.
         if (modal == nullptr || !modal->isVisible() || !modal->isActiveWindow()) {
             return;
@@ -280,6 +285,24 @@ void ModalWatch::closeMessageBox(SeenMessageBox* seen) {
         QTest::mouseClick(ok, Qt::LeftButton);
         return true;
     });
+}
+
+void ModalWatch::chooseMenuItem(Qt::Key accelerator, QStringList* items) {
+    waitFor([accelerator, items](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (menu == nullptr) {
+            return false;
+        }
+        for (const QAction* action : menu->actions()) {
+            *items << action->text();
+        }
+        QTest::keyClick(menu, accelerator);
+        return true;
+    });
+}
+
+void ModalWatch::answerWith(std::function<bool(QWidget*)> answer) {
+    waitFor(std::move(answer));
 }
 
 void ModalWatch::watchForAnyModal(bool* appeared) {

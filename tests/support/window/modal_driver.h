@@ -57,9 +57,9 @@ struct SeenMessageBox {
     XWindowNames xNames; // what the X server holds for it, on an X server
 };
 
-// Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
-// watch stops the waiting; a modal widget of the wrong kind is closed so that the test does not
-// hang, and counts as not handled. A progress dialog is passed over: it asks nothing.
+// Answers the modal widgets and popup menus that come up, one queued answer per widget, in order.
+// Destroying the watch stops the waiting; a modal widget of the wrong kind is closed so that the
+// test does not hang, and counts as not handled. A progress dialog is passed over: it asks nothing.
 class ModalWatch {
   public:
     ModalWatch();
@@ -79,6 +79,11 @@ class ModalWatch {
     void closeMessageBox(SeenMessageBox* seen);
     // Reports any modal widget at all: for checks that a command shows none.
     void watchForAnyModal(bool* appeared);
+    // Records the items of the next popup menu and presses the key of one of them.
+    void chooseMenuItem(Qt::Key accelerator, QStringList* items);
+    // Answers the next modal widget or popup menu with `answer`, which returns whether it was
+    // the widget expected.
+    void answerWith(std::function<bool(QWidget*)> answer);
 
     // How many modal widgets were answered as queued.
     int handled() const { return state_->handled; }
