@@ -45,18 +45,18 @@ void GridCommands::showMenu(const QPoint& globalPos) {
 }
 
 void GridCommands::showStatistics() {
-    runGuarded([this] { chisq::showStatistics(grid_.grid(), grid_.window()); });
+    runCommand([this] { chisq::showStatistics(grid_.grid(), grid_.window()); });
 }
 
 void GridCommands::copyTable() {
-    runGuarded([this] {
+    runCommand([this] {
         QGuiApplication::clipboard()->setText(
             QString::fromStdU16String(spreadsheetText(grid_.grid())));
     });
 }
 
 void GridCommands::paste() {
-    runGuarded([this] {
+    runCommand([this] {
         const std::u16string text = QGuiApplication::clipboard()->text().toStdU16String();
         WindowPasteHost host;
         ProgressDialog progress(grid_.window(), QStringLiteral("貼り付けています…"));

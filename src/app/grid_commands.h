@@ -9,7 +9,7 @@ class GridView;
 
 // The grid's own commands, from its context menu (right click, the Menu key, Shift+F10) and
 // Ctrl+V: the statistics of the table, the table copied for a spreadsheet, and a block pasted
-// from one. Each runs in the guard of the window's handlers.
+// from one. Each runs as the buttons' commands run, one command at a time.
 class GridCommands : public QObject {
     Q_OBJECT
   public:

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -247,6 +248,15 @@ void runGuarded(const std::function<void()>& handler) {
     } catch (const std::exception& error) {
         showExceptionMessage(Exception(utf8ToUtf16(error.what())));
     }
+}
+
+void runCommand(const std::function<void()>& handler) {
+    static bool commandRunning = false;
+    if (commandRunning) {
+        return;
+    }
+    const QScopedValueRollback running(commandRunning, true);
+    runGuarded(handler);
 }
 
 } // namespace chisq

@@ -23,4 +23,9 @@ void showExceptionMessage(const Exception& error);
 // command the user cancelled (ECancelled) ends quietly.
 void runGuarded(const std::function<void()>& handler);
 
+// Runs one command of the window (a button's handler, an item of the grid's menu) in that guard,
+// one command at a time: a long command lets the event loop run while its progress dialog is
+// up, and a click or key that slipped through then must not start a second command inside it.
+void runCommand(const std::function<void()>& handler);
+
 } // namespace chisq

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <clocale>
 
 namespace {
 
@@ -179,13 +178,5 @@ class StatisticsDialogTest : public QObject {
     }
 };
 
-// The code page is the locale's, fixed before Qt starts, as the program fixes it.
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    chisq::CodePage::system();
-    QApplication application(argc, argv);
-    StatisticsDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_MAIN(StatisticsDialogTest)
 #include "statistics_dialog_test.moc"
