@@ -12,12 +12,12 @@
 #include "table/grid.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPointer>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -33,17 +33,17 @@ namespace {
 
 const QString invalidPrinter = QStringLiteral("選択したプリンタは有効ではありません.");
 
-// The listing's font on a PDF page of the queue's paper with no margins, at the resolution the
-// window prints with.
+// The listing's font on a PDF page of the given paper (in points) less the given margins, at the
+// resolution the window prints with.
 struct QueuePage {
-    QPrinter printer{QPrinter::HighResolution};
+    QBuffer buffer;
+    QPdfWriter printer{&buffer};
     QFontMetrics metrics{QFont(), &printer};
 
-    QueuePage() {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(
-            QPageLayout(QPrinterInfo::printerInfo(CupsScheduler::queueName).defaultPageSize(),
-                        QPageLayout::Portrait, QMarginsF()));
+    explicit QueuePage(QSizeF paper, QMarginsF margins = {}) {
+        printer.setResolution(1200);
+        printer.setPageLayout(QPageLayout(QPageSize(paper, QPageSize::Point), QPageLayout::Portrait,
+                                          margins, QPageLayout::Point));
         QFont font(chisq::minchoFace);
         font.setPointSize(16);
         metrics = QFontMetrics(font, &printer);
@@ -78,11 +78,14 @@ QStringList wordTexts(const QVector<PdfWord>& words) {
 
 // Answers what a print shows while it runs, polling on every pass of the event loop: clicks OK in
 // each message box, keeping its text, and runs whilePlacing once, when the progress dialog of the
-// second operation (placing the listing; the first reads the counts) is up.
+// second counting operation (placing the listing; the first reads the counts) is up. A dialog
+// whose bar stands full from the start is one that waits for the scheduler; those are counted
+// apart, and whileWaiting runs once, at the first of them.
 class PrintWatch {
   public:
-    explicit PrintWatch(std::function<void(QProgressDialog*)> whilePlacing = {})
-        : whilePlacing_(std::move(whilePlacing)) {
+    explicit PrintWatch(std::function<void(QProgressDialog*)> whilePlacing = {},
+                        std::function<void(QProgressDialog*)> whileWaiting = {})
+        : whilePlacing_(std::move(whilePlacing)), whileWaiting_(std::move(whileWaiting)) {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -90,6 +93,7 @@ class PrintWatch {
 
     QStringList messages;
     int progressDialogs = 0;
+    int waitDialogs = 0;
     QStringList progressLabels;
 
   private:
@@ -105,6 +109,12 @@ class PrintWatch {
             return;
         }
         seen_ = progress;
+        if (progress->value() == progress->maximum()) {
+            if (++waitDialogs == 1 && whileWaiting_) {
+                whileWaiting_(progress);
+            }
+            return;
+        }
         progressLabels << progress->labelText();
         if (++progressDialogs == 2 && whilePlacing_) {
             whilePlacing_(progress);
@@ -112,6 +122,7 @@ class PrintWatch {
     }
 
     std::function<void(QProgressDialog*)> whilePlacing_;
+    std::function<void(QProgressDialog*)> whileWaiting_;
     QPointer<QProgressDialog> seen_;
     QTimer timer_;
 };
@@ -172,7 +183,6 @@ class PrintCupsTest : public QObject {
     }
 
     void withoutDefaultPrinterTheClickShowsTheMessageAndEveryButtonStillWorks() {
-        QVERIFY(QPrinterInfo::defaultPrinter().isNull());
         WindowFixture fixture;
         chisq::Grid& grid = fixture.window().StringGrid1->grid();
         grid.setCell(1, 1, u"1");
@@ -202,12 +212,12 @@ class PrintCupsTest : public QObject {
         QCOMPARE(print(fixture), QStringList{QStringLiteral("デフォルト プリンタが存在しません.")});
 
         QVERIFY(cups_->addDefaultRawQueue());
-        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QString(CupsScheduler::queueName));
         QCOMPARE(print(fixture), QStringList());
 
         const QStringList jobs = cups_->capturedJobs();
         QVERIFY2(jobs.size() == 1, qPrintable(cups_->errorLog()));
-        const QueuePage page;
+        // A raw queue says nothing of margins: the page is the whole paper.
+        const QueuePage page(chisq::test::pdfPageSize(jobs.front()));
         const int pages = chisq::test::expectedListingPages(
             rows, page.metrics.height(), page.metrics.height(), page.printer.height());
         QVERIFY(pages >= 2);

@@ -9,8 +9,9 @@
 #include "support/window/expected_pages.h"
 #include "support/window/pdf_reading.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,15 +22,17 @@ namespace chisq::test {
 
 namespace {
 
-// The device the backend prints a PDF on, with the listing's font measured on it: the default
-// paper with no margins, since a PDF has no unprintable edge.
+// The device the backend prints a PDF on, with the listing's font measured on it: A4 at 1200
+// dots per inch with no margins, since a PDF has no unprintable edge.
 struct PdfDevice {
-    QPrinter printer{QPrinter::HighResolution};
+    QBuffer buffer;
+    QPdfWriter printer{&buffer};
     QFontMetrics metrics{QFont(), &printer};
 
     PdfDevice() {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageMargins(QMarginsF());
+        printer.setResolution(1200);
+        printer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         QFont font(minchoFace);
         font.setPointSize(16);
         metrics = QFontMetrics(font, &printer);
