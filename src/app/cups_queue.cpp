@@ -50,6 +50,9 @@ class Connection {
     void startExchange() { deadline_ = Clock::now() + answerLimit; }
 
     bool cancelled() const { return cancelled_ != nullptr && cancelled_->load(); }
+    // Whether a wait was given up: libcups then reports what it made of the silence, which may
+    // look like any other answer.
+    bool gaveUp() const { return gaveUp_; }
 
     // The failure of an exchange: the user's cancel, or the printer failure.
     [[noreturn]] void fail() const {
@@ -61,13 +64,15 @@ class Connection {
 
   private:
     static int goOn(http_t*, void* self) {
-        const auto* connection = static_cast<const Connection*>(self);
-        return !connection->cancelled() && Clock::now() < connection->deadline_ ? 1 : 0;
+        auto* connection = static_cast<Connection*>(self);
+        connection->gaveUp_ = connection->cancelled() || Clock::now() >= connection->deadline_;
+        return connection->gaveUp_ ? 0 : 1;
     }
 
     const std::atomic<bool>* cancelled_;
     http_t* http_ = nullptr;
     Clock::time_point deadline_ = Clock::now() + answerLimit;
+    bool gaveUp_ = false;
 };
 
 // A queue name split into the destination's name and instance.
@@ -96,6 +101,31 @@ using Dest = std::unique_ptr<cups_dest_t, DestDeleter>;
 using DestInfo = std::unique_ptr<cups_dinfo_t, DestInfoDeleter>;
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
+// Whether the scheduler answers for the queue, as a printer or a class. cupsGetNamedDest falls
+// back, when its own request fails, to listing every destination through a connection of
+// libcups' own, which waits minutes for a scheduler that does not answer; this asks first through
+// the connection that gives up.
+bool schedulerKnows(Connection& connection, const DestName& name) {
+    for (const char* folder : {"printers", "classes"}) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         ippPort(), "/%s/%s", folder, name.name.constData());
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-name");
+        connection.startExchange();
+        const Ipp response(cupsDoRequest(connection.http(), request, "/"));
+        if (response && ippGetStatusCode(response.get()) <= IPP_STATUS_OK_CONFLICTING) {
+            return true;
+        }
+        if (connection.gaveUp() || !response) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // The queue with the user's options for it (lpoptions), and what the scheduler says it supports.
 struct Queue {
     Dest dest;
@@ -103,6 +133,9 @@ struct Queue {
 
     Queue(Connection& connection, const QString& queue) {
         const DestName name(queue);
+        if (!schedulerKnows(connection, name)) {
+            connection.fail();
+        }
         connection.startExchange();
         dest.reset(
             cupsGetNamedDest(connection.http(), name.name.constData(), name.instanceOrNull()));
@@ -211,25 +244,28 @@ bool sendDocument(Connection& connection, const Queue& queue, int job, int fd, c
 
 } // namespace
 
+// cupsGetDests2 would list every destination through a connection of libcups' own, which waits
+// minutes for a scheduler that does not answer; asking for the default one by itself goes
+// through this connection, with the same choice of the user's default (LPDEST, PRINTER,
+// lpoptions, else the scheduler's).
 std::optional<QString> CupsQueues::defaultQueue() const {
     Connection connection(&cancelled_);
     if (!connection.connected()) {
         return std::nullopt; // no scheduler, so no printer
     }
-    cups_dest_t* dests = nullptr;
     connection.startExchange();
-    const int count = cupsGetDests2(connection.http(), &dests);
-    const ipp_status_t status = cupsLastError();
-    std::optional<QString> name;
-    if (cups_dest_t* dest = cupsGetDest(nullptr, nullptr, count, dests)) {
-        name = QString::fromLocal8Bit(dest->name);
-        if (dest->instance != nullptr) {
-            name = *name + u'/' + QString::fromLocal8Bit(dest->instance);
+    const Dest dest(cupsGetNamedDest(connection.http(), nullptr, nullptr));
+    if (!dest) {
+        const ipp_status_t status = cupsLastError();
+        if (connection.gaveUp() ||
+            (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
+            connection.fail();
         }
+        return std::nullopt;
     }
-    cupsFreeDests(count, dests);
-    if (count == 0 && status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
-        connection.fail();
+    QString name = QString::fromLocal8Bit(dest->name);
+    if (dest->instance != nullptr) {
+        name += u'/' + QString::fromLocal8Bit(dest->instance);
     }
     return name;
 }
@@ -247,6 +283,9 @@ QueuePaper CupsQueues::paper(const QString& queue) const {
         cupsGetDestMediaByName(connection.http(), dest.dest.get(), dest.info.get(), userMedia,
                                CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
         return {QString::fromUtf8(size.media), layoutOf(size)};
+    }
+    if (connection.gaveUp()) {
+        connection.fail();
     }
     if (userMedia != nullptr) {
         // A size the printer does not list: its own dimensions, and no margin known.
@@ -269,8 +308,8 @@ QueuePaper CupsQueues::paper(const QString& queue) const {
                                 CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
         return {QString::fromUtf8(size.media), layoutOf(size)};
     }
-    if (connection.cancelled()) {
-        throw ECancelled();
+    if (connection.gaveUp()) {
+        connection.fail();
     }
     // A queue that names no paper at all (a raw queue): A4, with no margin known.
     return {QStringLiteral("iso_a4_210x297mm"),

@@ -5,6 +5,7 @@
 #include "app/font_faces.h"
 #include "app/grid_view.h"
 #include "app/progress_dialog.h"
+#include "support/window/cups_proxy.h"
 #include "support/window/cups_scheduler.h"
 #include "support/window/expected_pages.h"
 #include "support/window/pdf_reading.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 #include <memory>
 
 using chisq::ProgressDialog;
+using chisq::test::CupsProxy;
 using chisq::test::CupsScheduler;
 using chisq::test::PdfWord;
 
@@ -80,7 +83,7 @@ QStringList wordTexts(const QVector<PdfWord>& words) {
 // each message box, keeping its text, and runs whilePlacing once, when the progress dialog of the
 // second counting operation (placing the listing; the first reads the counts) is up. A dialog
 // whose bar stands full from the start is one that waits for the scheduler; those are counted
-// apart, and whileWaiting runs once, at the first of them.
+// apart, and whileWaiting runs at each of them.
 class PrintWatch {
   public:
     explicit PrintWatch(std::function<void(QProgressDialog*)> whilePlacing = {},
@@ -110,7 +113,8 @@ class PrintWatch {
         }
         seen_ = progress;
         if (progress->value() == progress->maximum()) {
-            if (++waitDialogs == 1 && whileWaiting_) {
+            ++waitDialogs;
+            if (whileWaiting_) {
                 whileWaiting_(progress);
             }
             return;
@@ -125,6 +129,21 @@ class PrintWatch {
     std::function<void(QProgressDialog*)> whileWaiting_;
     QPointer<QProgressDialog> seen_;
     QTimer timer_;
+};
+
+// Points the program's connections to the scheduler (each made afresh) at another socket while it
+// lives.
+class ServerOverride {
+  public:
+    explicit ServerOverride(const QString& socket) : previous_(qgetenv("CUPS_SERVER")) {
+        qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    }
+    ~ServerOverride() { qputenv("CUPS_SERVER", previous_); }
+    ServerOverride(const ServerOverride&) = delete;
+    ServerOverride& operator=(const ServerOverride&) = delete;
+
+  private:
+    QByteArray previous_;
 };
 
 void clickCancel(QProgressDialog* progress) {
@@ -181,6 +200,9 @@ class PrintCupsTest : public QObject {
         cups_->clearCapture();
         ProgressDialog::setShowDelay(ProgressDialog::defaultShowDelayMs);
     }
+
+    // A test that failed while the scheduler was frozen must not hang the next ones.
+    void cleanup() { cups_->thaw(); }
 
     void withoutDefaultPrinterTheClickShowsTheMessageAndEveryButtonStillWorks() {
         WindowFixture fixture;
@@ -334,6 +356,96 @@ class PrintCupsTest : public QObject {
         QCOMPARE(words.size(), 2 + bigCols * bigRows);
         QCOMPARE(words.back().text, QString::number(bigRows * 7 + bigCols));
         QCOMPARE(CupsScheduler::jobsTaken().size(), taken.size() + 1);
+    }
+
+    // The connection breaks while the document is uploaded: the document never arrives, so the
+    // job the scheduler made for it is cancelled and nothing prints, or it arrives whole and only
+    // the scheduler's answer is lost, so the job prints and the command succeeds.
+    void documentLostOnTheWayIsThePrinterFailureAndLeavesNoJob() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        {
+            const CupsProxy proxy(cups_->socket(), CupsProxy::Loss::Document);
+            QVERIFY(proxy.listening());
+            const ServerOverride throughProxy(proxy.socketPath());
+            QCOMPARE(print(fixture), QStringList{invalidPrinter});
+        }
+        QVERIFY2(CupsScheduler::idle(), qPrintable(CupsScheduler::jobsTaken().join('\n')));
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+    }
+
+    void answerLostAfterTheDocumentArrivedStillPrints() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        const CupsProxy proxy(cups_->socket(), CupsProxy::Loss::AnswerToDocument);
+        QVERIFY(proxy.listening());
+        const ServerOverride throughProxy(proxy.socketPath());
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+    }
+
+    // A scheduler that answers nothing: the window keeps answering behind the progress dialog,
+    // whose cancel ends the command silently; left alone, the command gives up within seconds
+    // with the printer failure. Either way nothing prints, and once the scheduler answers again
+    // the next print works.
+    void frozenSchedulerNeverFreezesTheWindow() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        ProgressDialog::setShowDelay(0);
+
+        // Frozen before the first print: the query for the default printer waits.
+        cups_->freeze();
+        {
+            PrintWatch cancelling({}, clickCancel);
+            QCOMPARE(print(fixture, cancelling), QStringList());
+            QCOMPARE(cancelling.waitDialogs, 1);
+        }
+        {
+            PrintWatch waiting;
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(print(fixture, waiting), QStringList{invalidPrinter});
+            QVERIFY(waiting.waitDialogs >= 1);
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        }
+        cups_->thaw();
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+
+        // Frozen while the listing is placed: handing the job over waits, with the bar full, and
+        // is cancelled.
+        cups_->clearCapture();
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, bigRows);
+        {
+            bool cancelledWhileWaiting = false;
+            QTimer handOver;
+            handOver.setInterval(20);
+            QObject::connect(&handOver, &QTimer::timeout, [&] {
+                auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                if (progress != nullptr && progress->isVisible() &&
+                    progress->value() == progress->maximum()) {
+                    handOver.stop();
+                    cancelledWhileWaiting = true;
+                    clickCancel(progress);
+                }
+            });
+            PrintWatch cancelling([&](QProgressDialog*) {
+                cups_->freeze();
+                handOver.start();
+            });
+            QCOMPARE(print(fixture, cancelling), QStringList());
+            QVERIFY(cancelledWhileWaiting);
+        }
+        cups_->thaw();
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
     }
 };
 
