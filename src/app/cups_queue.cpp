@@ -276,40 +276,45 @@ QueuePaper CupsQueues::paper(const QString& queue) const {
         connection.fail();
     }
     const Queue dest(connection, queue);
+    // The user's media option, else the printer's default size (media-default).
+    const char* wanted = cupsGetOption("media", dest.dest->num_options, dest.dest->options);
+    QByteArray printerDefault;
+    if (wanted == nullptr) {
+        connection.startExchange();
+        if (ipp_attribute_t* media =
+                cupsFindDestDefault(connection.http(), dest.dest.get(), dest.info.get(), "media")) {
+            printerDefault = ippGetString(media, 0, nullptr);
+            wanted = printerDefault.constData();
+        }
+    }
+    // The name may be a PWG one, a legacy one ("Letter") or a PPD one.
+    pwg_media_t* named = nullptr;
+    if (wanted != nullptr) {
+        named = pwgMediaForPWG(wanted);
+        if (named == nullptr) {
+            named = pwgMediaForLegacy(wanted);
+        }
+        if (named == nullptr) {
+            named = pwgMediaForPPD(wanted);
+        }
+    }
     cups_size_t size{};
-    const char* userMedia = cupsGetOption("media", dest.dest->num_options, dest.dest->options);
     connection.startExchange();
-    if (userMedia != nullptr &&
-        cupsGetDestMediaByName(connection.http(), dest.dest.get(), dest.info.get(), userMedia,
-                               CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+    if (wanted != nullptr &&
+        cupsGetDestMediaByName(connection.http(), dest.dest.get(), dest.info.get(),
+                               named != nullptr ? named->pwg : wanted, CUPS_MEDIA_FLAGS_DEFAULT,
+                               &size)) {
         return {QString::fromUtf8(size.media), layoutOf(size)};
     }
     if (connection.gaveUp()) {
         connection.fail();
     }
-    if (userMedia != nullptr) {
+    if (named != nullptr) {
         // A size the printer does not list: its own dimensions, and no margin known.
-        pwg_media_t* named = pwgMediaForPWG(userMedia);
-        if (named == nullptr) {
-            named = pwgMediaForLegacy(userMedia);
-        }
-        if (named == nullptr) {
-            named = pwgMediaForPPD(userMedia);
-        }
-        if (named != nullptr) {
-            std::strncpy(size.media, named->pwg, sizeof size.media - 1);
-            size.width = named->width;
-            size.length = named->length;
-            return {QString::fromUtf8(size.media), layoutOf(size)};
-        }
-    }
-    connection.startExchange();
-    if (cupsGetDestMediaDefault(connection.http(), dest.dest.get(), dest.info.get(),
-                                CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        std::strncpy(size.media, named->pwg, sizeof size.media - 1);
+        size.width = named->width;
+        size.length = named->length;
         return {QString::fromUtf8(size.media), layoutOf(size)};
-    }
-    if (connection.gaveUp()) {
-        connection.fail();
     }
     // A queue that names no paper at all (a raw queue): A4, with no margin known.
     return {QStringLiteral("iso_a4_210x297mm"),

@@ -19,13 +19,6 @@ namespace {
 // Device units per inch of every page, as a high-resolution printer has.
 constexpr int resolution = 1200;
 
-// The listing starts at the corner of what the printer can print: no margin beyond its own
-// unprintable edge.
-QPageLayout withMinimumMargins(QPageLayout layout) {
-    layout.setMargins(layout.minimumMargins());
-    return layout;
-}
-
 // Whether the PDF in output holds all that Qt wrote into it. Qt's writer ignores failed writes (a
 // full disk cuts the document short) but counts every byte it meant to write, and places the
 // cross-reference table by that count: when anything was lost, the offset after "startxref"
@@ -89,7 +82,9 @@ std::unique_ptr<QtPrintJob> QtPrintJob::toQueue(const QString& queue, const Queu
     job->queue_ = queue;
     job->media_ = paper.media;
     std::unique_ptr<QFile> spool = openSpool();
-    if (!spool || !job->begin(std::move(spool), withMinimumMargins(paper.layout), docName)) {
+    // The listing starts at the corner of what the printer can print there: no margin beyond its
+    // own unprintable edge.
+    if (!spool || !job->begin(std::move(spool), paper.layout, docName)) {
         return nullptr;
     }
     return job;

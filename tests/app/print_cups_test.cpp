@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -53,6 +54,52 @@ struct QueuePage {
     }
     double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
 };
+
+// A PPD for a printer on the capture backend that takes PDF as it is, with the given page sizes
+// (name, width and height in points, the unprintable edge on every side) and default size.
+struct PpdSize {
+    QString name;
+    double width;
+    double height;
+    int edge;
+};
+
+QByteArray ppdText(const QVector<PpdSize>& sizes, const QString& defaultSize) {
+    QString ppd = QStringLiteral(
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TEST.PPD\"\n"
+        "*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n*ModelName: \"Test\"\n"
+        "*ShortNickName: \"Test\"\n*NickName: \"Test\"\n*PSVersion: \"(3010.000) 0\"\n"
+        "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+        "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+        "*TTRasterizer: Type42\n*cupsFilter: \"application/pdf 0 -\"\n");
+    for (const char* option : {"PageSize", "PageRegion"}) {
+        ppd += QStringLiteral("*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n"
+                              "*Default%1: %2\n")
+                   .arg(option, defaultSize);
+        for (const PpdSize& size : sizes) {
+            ppd += QStringLiteral("*%1 %2: \"<</PageSize[%3 %4]>>setpagedevice\"\n")
+                       .arg(option, size.name)
+                       .arg(size.width)
+                       .arg(size.height);
+        }
+        ppd += QStringLiteral("*CloseUI: *%1\n").arg(option);
+    }
+    ppd +=
+        QStringLiteral("*DefaultImageableArea: %1\n*DefaultPaperDimension: %1\n").arg(defaultSize);
+    for (const PpdSize& size : sizes) {
+        ppd += QStringLiteral("*ImageableArea %1: \"%2 %2 %3 %4\"\n*PaperDimension %1: \"%5 %6\"\n")
+                   .arg(size.name)
+                   .arg(size.edge)
+                   .arg(size.width - size.edge)
+                   .arg(size.height - size.edge)
+                   .arg(size.width)
+                   .arg(size.height);
+    }
+    return (ppd + QStringLiteral("*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" "
+                                 "Standard ROM\n"))
+        .toLatin1();
+}
 
 // Puts a table into the window's grid: cols × rows counts.
 void fillTable(chisq::Grid& grid, int cols, int rows) {
@@ -356,6 +403,77 @@ class PrintCupsTest : public QObject {
         QCOMPARE(words.size(), 2 + bigCols * bigRows);
         QCOMPARE(words.back().text, QString::number(bigRows * 7 + bigCols));
         QCOMPARE(CupsScheduler::jobsTaken().size(), taken.size() + 1);
+    }
+
+    // The listing is laid out on the paper the job is printed on, from the corner of what the
+    // printer can print there, and the job asks for that paper: the printer's default size, or
+    // the user's own media option (lpoptions) where there is one.
+    void listingIsLaidOutOnThePaperOfTheJob_data() {
+        QTest::addColumn<QVector<PpdSize>>("sizes");
+        QTest::addColumn<QString>("defaultSize");
+        QTest::addColumn<QString>("userMedia");
+        QTest::addColumn<QSizeF>("paper");
+        QTest::addColumn<int>("edge");
+        QTest::addColumn<QString>("media");
+        const PpdSize letter{"Letter", 612, 792, 0};
+        const PpdSize a4{"A4", 595.28, 841.89, 0};
+        QTest::newRow("Letter by default") << QVector<PpdSize>{a4, letter} << "Letter"
+                                           << "" << QSizeF(612, 792) << 0 << "na_letter_8.5x11in";
+        QTest::newRow("Letter only, 18 pt edges")
+            << QVector<PpdSize>{{"Letter", 612, 792, 18}} << "Letter"
+            << "" << QSizeF(612, 792) << 18 << "na_letter_8.5x11in";
+        QTest::newRow("user's Letter on an A4 printer")
+            << QVector<PpdSize>{a4, {"Letter", 612, 792, 18}} << "A4"
+            << "Letter" << QSizeF(612, 792) << 18 << "na_letter_8.5x11in";
+        QTest::newRow("A4 by default") << QVector<PpdSize>{a4, letter} << "A4"
+                                       << "" << QSizeF(595.28, 841.89) << 0 << "iso_a4_210x297mm";
+    }
+
+    void listingIsLaidOutOnThePaperOfTheJob() {
+        QFETCH(QVector<PpdSize>, sizes);
+        QFETCH(QString, defaultSize);
+        QFETCH(QString, userMedia);
+        QFETCH(QSizeF, paper);
+        QFETCH(int, edge);
+        QFETCH(QString, media);
+        // A queue of its own per case: the scheduler keeps what it read of a PPD by queue name.
+        static int cases = 0;
+        const QString queue = QStringLiteral("PPD%1").arg(++cases);
+        QVERIFY(cups_->addPpdQueue(queue, ppdText(sizes, defaultSize)));
+        QVERIFY(CupsScheduler::run("lpadmin", {"-d", queue}));
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkdir(".cups"));
+        if (!userMedia.isEmpty()) {
+            QFile lpoptions(home.filePath(".cups/lpoptions"));
+            QVERIFY(lpoptions.open(QIODevice::WriteOnly));
+            lpoptions.write(QStringLiteral("Dest %1 media=%2\n").arg(queue, userMedia).toUtf8());
+        }
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        const QStringList messages = print(fixture);
+        qputenv("HOME", previousHome);
+        QCOMPARE(messages, QStringList());
+
+        const QStringList jobs = cups_->capturedJobs();
+        QVERIFY2(jobs.size() == 1, qPrintable(cups_->errorLog()));
+        const QSizeF printed = chisq::test::pdfPageSize(jobs.front());
+        QVERIFY2(qAbs(printed.width() - paper.width()) < 0.5 &&
+                     qAbs(printed.height() - paper.height()) < 0.5,
+                 qPrintable(QString("%1 x %2").arg(printed.width()).arg(printed.height())));
+        QVERIFY2(CupsScheduler::jobOptions(jobs.front()).contains("media=" + media),
+                 qPrintable(CupsScheduler::jobOptions(jobs.front())));
+        const QVector<PdfWord> words = chisq::test::pdfWords(jobs.front());
+        QCOMPARE(wordTexts(words), QStringList({"Data", "=", "8", "9"}));
+        const QueuePage page(paper, QMarginsF(edge, edge, edge, edge));
+        QVERIFY2(qAbs(words[0].xMin - edge) < 0.5, qPrintable(QString::number(words[0].xMin)));
+        const double headingTop = edge + page.points(2 * page.metrics.height());
+        QVERIFY2(qAbs(words[0].yMin - headingTop) < 1.0,
+                 qPrintable(QString("%1 vs %2").arg(words[0].yMin).arg(headingTop)));
+        const double fieldEnd = edge + page.points(page.metrics.horizontalAdvance(QString(7, '0')));
+        QVERIFY(qAbs(words[2].xMax - fieldEnd) < 0.5);
+        QVERIFY(CupsScheduler::run("lpadmin", {"-x", queue}));
     }
 
     // The connection breaks while the document is uploaded: the document never arrives, so the
