@@ -476,6 +476,32 @@ class PrintCupsTest : public QObject {
         QVERIFY(CupsScheduler::run("lpadmin", {"-x", queue}));
     }
 
+    // The document on its way to the queue has no name: nothing appears in the temporary folder
+    // while the listing is placed, so a print that is killed leaves nothing behind.
+    void spoolLeavesNothingInTheTemporaryFolder() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, bigRows);
+        ProgressDialog::setShowDelay(0);
+        QTemporaryDir temporary;
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
+        QStringList seenWhilePlacing{"(not looked)"};
+        PrintWatch placing([&](QProgressDialog*) {
+            seenWhilePlacing =
+                QDir(temporary.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        });
+        const QStringList messages = print(fixture, placing);
+        qputenv("TMPDIR", previous);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(seenWhilePlacing, QStringList());
+        QCOMPARE(QDir(temporary.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(onlyCapturedJob().size(), 2 + bigCols * bigRows);
+    }
+
     // The connection breaks while the document is uploaded: the document never arrives, so the
     // job the scheduler made for it is cancelled and nothing prints, or it arrives whole and only
     // the scheduler's answer is lost, so the job prints and the command succeeds.

@@ -101,17 +101,31 @@ class PrintPdfTest : public QObject {
         QVERIFY(dir_.isValid());
     }
 
+    // The text a PDF reader takes out is the listing's, blanks included: pdftotext -layout
+    // gives its lines (poppler spaces the fields by its own measure, so runs of blanks are
+    // compared as one), -raw its lines with a blank between fields, and plain pdftotext every
+    // field as a word of its own, in order; none runs two fields or "Data =" together.
     void listingReadsBackAsItsLines() {
         const QString path =
             printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "two.pdf");
         QCOMPARE(pdfPageCount(path), 1);
-        QStringList lines;
-        for (const QString& line : pdfLayoutText(path).split('\n')) {
-            if (!line.trimmed().isEmpty()) {
-                lines << line.simplified();
+        const QStringList listing{"Data =", "10 20 30", "400 5 6"};
+        const auto textLines = [](const QString& text) {
+            QStringList lines;
+            for (const QString& line : text.split('\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    lines << line.simplified();
+                }
             }
-        }
-        QCOMPARE(lines, QStringList({"Data =", "10 20 30", "400 5 6"}));
+            return lines;
+        };
+        const QString layout = pdfLayoutText(path);
+        QCOMPARE(textLines(layout), listing);
+        QVERIFY2(layout.contains(
+                     QRegularExpression("^ {3,}10 +20 +30$", QRegularExpression::MultilineOption)),
+                 qPrintable(layout));
+        QCOMPARE(textLines(outputOf("pdftotext", {"-raw", path, "-"})), listing);
+        QCOMPARE(outputOf("pdftotext", {path, "-"}).simplified(), listing.join(' '));
         QVERIFY(outputOf("pdffonts", {path}).contains("IPAMincho")); // "ＭＳ 明朝" as substituted
     }
 
