@@ -97,7 +97,12 @@ bool QtPrintJob::begin(std::unique_ptr<QFile> output, const QPageLayout& layout,
     writer_->setResolution(resolution);
     writer_->setTitle(docName);
     docName_ = docName;
-    return writer_->setPageLayout(layout) && painter_.begin(writer_.get());
+    if (!writer_->setPageLayout(layout) || !painter_.begin(writer_.get())) {
+        return false;
+    }
+    pageWidth_ = writer_->width();
+    pageHeight_ = writer_->height();
+    return true;
 }
 
 void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
@@ -168,14 +173,6 @@ TextExtent QtPrintJob::measure(std::u16string_view text) const {
 
 int32_t QtPrintJob::charHeight() const {
     return fontMetrics().height();
-}
-
-int32_t QtPrintJob::pageWidth() const {
-    return writer_->width();
-}
-
-int32_t QtPrintJob::pageHeight() const {
-    return writer_->height();
 }
 
 // Blanks are drawn like every other character: they leave no ink, but a PDF reader takes the

@@ -34,8 +34,8 @@ class QtPrintJob {
     void setFont(std::u16string_view name, int32_t points);
     TextExtent measure(std::u16string_view text) const;
     int32_t charHeight() const;
-    int32_t pageWidth() const;
-    int32_t pageHeight() const;
+    int32_t pageWidth() const { return pageWidth_; }
+    int32_t pageHeight() const { return pageHeight_; }
     void drawText(int32_t x, int32_t y, std::u16string_view text);
     // Throws EPrinter (InvalidPrinter) when the printer cannot begin the page.
     void newPage();
@@ -91,6 +91,10 @@ class QtPrintJob {
     mutable std::vector<const CharGlyph*> textGlyphs_; // of the text composed last
     std::vector<LineRun> line_;                        // drawn when the line or the page changes
     int32_t lineY_ = 0;
+    // The page in device units, asked for at every piece placed; the writer works it out afresh
+    // from the page layout each time.
+    int32_t pageWidth_ = 0;
+    int32_t pageHeight_ = 0;
 };
 
 // The system's printers as Qt sees them (CUPS on Linux), or, for tests, a PDF file that stands
