@@ -101,9 +101,11 @@ class CupsScheduler {
     // A queue on the capture backend described by the PPD text, accepting jobs.
     bool addPpdQueue(const QString& name, const QByteArray& ppd) const {
         QFile file(path(name + ".ppd"));
-        return file.open(QIODevice::WriteOnly) && file.write(ppd) == ppd.size() &&
-               (file.close(), true) &&
-               run("lpadmin",
+        if (!file.open(QIODevice::WriteOnly) || file.write(ppd) != ppd.size()) {
+            return false;
+        }
+        file.close();
+        return run("lpadmin",
                    {"-p", name, "-v", "capture:" + path("capture"), "-P", file.fileName(), "-E"});
     }
 
