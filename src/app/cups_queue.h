@@ -27,8 +27,9 @@ class CupsQueues {
     // the user's lpoptions applied; nullopt when there is none or no scheduler runs.
     std::optional<QString> defaultQueue() const;
 
-    // The user's `media` option for the queue, else the queue's default size; with that size's
-    // minimum margins. A size the queue does not report is laid out with no margin.
+    // The user's `media` option for the queue, else the queue's default size (media-default);
+    // with that size's minimum margins. A size the queue does not list is laid out with no
+    // margin, and a queue that names no size at all (a raw queue) gets A4 with none.
     QueuePaper paper(const QString& queue) const;
 
     // Hands the PDF document read from the start of the file descriptor fd to the queue as one

@@ -8,6 +8,7 @@
 #include "support/window/cups_proxy.h"
 #include "support/window/cups_scheduler.h"
 #include "support/window/expected_pages.h"
+#include "support/window/file_size_limit.h"
 #include "support/window/pdf_reading.h"
 #include "support/window/window_test.h"
 #include "table/grid.h"
@@ -500,6 +501,22 @@ class PrintCupsTest : public QObject {
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QCOMPARE(onlyCapturedJob().size(), 2 + bigCols * bigRows);
+    }
+
+    // A spool that the disk could not hold whole is not handed over.
+    void spoolCutShortByAFullDiskIsThePrinterFailureAndTheNextPrintWorks() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, 800);
+        const QStringList taken = CupsScheduler::jobsTaken();
+        {
+            const chisq::test::FileSizeLimit fullDisk(16 * 1024);
+            QCOMPARE(print(fixture), QStringList{invalidPrinter});
+        }
+        QCOMPARE(CupsScheduler::jobsTaken(), taken);
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(onlyCapturedJob().size(), 2 + bigCols * 800);
     }
 
     // The connection breaks while the document is uploaded: the document never arrives, so the

@@ -7,6 +7,7 @@
 #include "support/expected_error.h"
 #include "support/grid_text.h"
 #include "support/window/expected_pages.h"
+#include "support/window/file_size_limit.h"
 #include "support/window/pdf_reading.h"
 
 #include <QBuffer>
@@ -15,8 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace chisq::test {
 
@@ -38,27 +37,6 @@ struct PdfDevice {
         metrics = QFontMetrics(font, &printer);
     }
     double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
-};
-
-// While it lives, no file of the process may grow beyond `bytes`: a write past it fails as it
-// would on a full disk (EFBIG, with the signal that would end the process ignored).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        const rlimit limited{bytes, previous_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
 };
 
 Grid countsGrid(int32_t rows, int32_t cols) {
