@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cups/cups.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace chisq {
@@ -179,14 +180,18 @@ QPageLayout layoutOf(const cups_size_t& size) {
                        QPageLayout::Millimeter);
 }
 
+std::array<char, HTTP_MAX_URI> jobUri(int job) {
+    std::array<char, HTTP_MAX_URI> uri{};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), int(uri.size()), "ipp", nullptr, "localhost",
+                     ippPort(), "/jobs/%d", job);
+    return uri;
+}
+
 // Whether the scheduler holds the job's document: the job is not waiting for one, and it counts
 // one or has gone on to print it.
 bool jobHoldsDocument(Connection& connection, int job) {
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/jobs/%d", job);
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).data());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
     static const std::array<const char*, 3> wanted{"job-state", "job-state-reasons",
@@ -208,6 +213,19 @@ bool jobHoldsDocument(Connection& connection, int job) {
         ippFindAttribute(response.get(), "number-of-documents", IPP_TAG_INTEGER);
     return (documents != nullptr && ippGetInteger(documents, 0) > 0) ||
            (state != nullptr && ippGetInteger(state, 0) >= IPP_JSTATE_PROCESSING);
+}
+
+void cancelJob(int job) {
+    Connection connection(nullptr);
+    if (!connection.connected()) {
+        return;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).data());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    connection.startExchange();
+    ippDelete(cupsDoRequest(connection.http(), request, "/jobs/"));
 }
 
 // Sends the whole file as the job's one document; false when it did not go whole or the user
@@ -350,12 +368,13 @@ void CupsQueues::print(const QString& queue, int fd, const QString& media,
             return;
         }
     }
-    // Whatever the scheduler holds of the job, it must not stay waiting for a document; this
-    // is done even after a cancel, within the usual limit.
-    Connection cancelling(nullptr);
-    if (cancelling.connected()) {
-        cancelling.startExchange();
-        cupsCancelDestJob(cancelling.http(), dest.dest.get(), job);
+    // Whatever the scheduler holds of the job, it must not stay waiting for a document. After
+    // the user's cancel nobody waits for the answer, so the window is not kept waiting either:
+    // the job is cancelled on a thread of its own, within the usual limit.
+    if (connection.cancelled()) {
+        std::thread(cancelJob, job).detach();
+    } else {
+        cancelJob(job);
     }
     connection.fail();
 }
