@@ -603,6 +603,10 @@ class PrintCupsTest : public QObject {
             QVERIFY(cancelledWhileWaiting);
         }
         cups_->thaw();
+        // A scheduler frozen while it made the job makes it once thawed, after the program gave up
+        // on its answer and so never learned the job: that job waits for a document nobody will
+        // send (docs/reliability.md). It is cleared here; it never prints.
+        QVERIFY(CupsScheduler::run("cancel", {"-a"}));
         QVERIFY(cups_->capturedJobs().isEmpty());
         fillTable(fixture.window().StringGrid1->grid(), 2, 1);
         QCOMPARE(print(fixture), QStringList());
