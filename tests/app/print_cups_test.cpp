@@ -557,7 +557,9 @@ class PrintCupsTest : public QObject {
         QVERIFY(cups_->addDefaultRawQueue());
         WindowFixture fixture;
         fillTable(fixture.window().StringGrid1->grid(), 2, 1);
-        ProgressDialog::setShowDelay(0);
+        // Reading two counts ends before its dialog would show; the wait for the scheduler does
+        // not.
+        ProgressDialog::setShowDelay(300);
 
         // Frozen before the first print: the query for the default printer waits.
         cups_->freeze();
@@ -582,6 +584,7 @@ class PrintCupsTest : public QObject {
         // is cancelled.
         cups_->clearCapture();
         fillTable(fixture.window().StringGrid1->grid(), bigCols, bigRows);
+        ProgressDialog::setShowDelay(0);
         {
             bool cancelledWhileWaiting = false;
             QTimer handOver;
