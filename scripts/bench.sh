@@ -136,7 +136,7 @@ for t in t1000x1000 t10000x1000; do
 done
 
 echo
-echo "== window, offscreen: the printed listing of 1000 x 1000 placed into a PDF through Qt"
+echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed into a PDF through Qt"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window_print" 1000 1000 3
 
 if ((micro)); then
