@@ -70,6 +70,16 @@ std::function<bool(QWidget*)> readStatistics(SeenStatistics* seen) {
     };
 }
 
+// The batch command's last line may tell how to ask it for a Monte-Carlo p-value; it names a
+// command-line option, which the window has not, so the window leaves that one line out.
+QByteArray withoutOptionHint(QByteArray text) {
+    const QByteArray hint = "\r\n--simulate B ";
+    const qsizetype at = text.indexOf(hint);
+    if (at >= 0)
+        text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
+    return text;
+}
+
 // What chisq-report --stats writes for the table file; fails the test when it does not succeed.
 QByteArray batchStatistics(const QString& table) {
     QProcess batch;
@@ -79,7 +89,7 @@ QByteArray batchStatistics(const QString& table) {
         qWarning() << batch.readAllStandardError();
         return {};
     }
-    return batch.readAllStandardOutput();
+    return withoutOptionHint(batch.readAllStandardOutput());
 }
 
 // The dialog's text as the batch command writes it: each line in the locale's code page,
