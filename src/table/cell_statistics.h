@@ -69,8 +69,7 @@ class CellStatistics {
     // call.
     static long double extended(__int128 value) {
         const auto narrow = static_cast<int64_t>(value);
-        return narrow == value ? static_cast<long double>(narrow)
-                               : static_cast<long double>(value);
+        return narrow == value ? static_cast<long double>(narrow) : static_cast<long double>(value);
     }
 
     const CountTable& table_;
