@@ -19,13 +19,6 @@ void refuseNegativeCounts(const CountTable& table) {
     }
 }
 
-// An exact 128-bit integer in extended precision, rounded once. Through 64 bits where it fits,
-// which the processor converts in one instruction; the 128-bit conversion is a library call.
-long double extended(__int128 value) {
-    const auto narrow = static_cast<int64_t>(value);
-    return narrow == value ? static_cast<long double>(narrow) : static_cast<long double>(value);
-}
-
 } // namespace
 
 ENegativeCount::ENegativeCount(BadCell cell) : Exception(cell.message()), cell_(std::move(cell)) {}
@@ -50,17 +43,6 @@ CellStatistics::CellStatistics(const CountTable& table)
         std::ranges::any_of(colTotals_, isZero)) {
         throw EInvalidOp();
     }
-}
-
-long double CellStatistics::expected(int32_t r, int32_t c) const {
-    return extended(static_cast<__int128>(rowTotal(r)) * colTotal(c)) /
-           static_cast<long double>(total_);
-}
-
-CellDeviation CellStatistics::deviation(int64_t count, int32_t r, int32_t c) const {
-    const __int128 numerator =
-        static_cast<__int128>(count) * total_ - static_cast<__int128>(rowTotal(r)) * colTotal(c);
-    return CellDeviation{expected(r, c), extended(numerator) / static_cast<long double>(total_)};
 }
 
 AdjustedResiduals::AdjustedResiduals(const CellStatistics& cells) {

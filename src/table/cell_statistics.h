@@ -48,12 +48,30 @@ class CellStatistics {
     // The deviation of `count` in cell (r, c). The expected count is the report's: the product of
     // the totals exactly, the division in extended precision. o - e is (o N - T(r) U(c)) / N with
     // the numerator exact in 128 bits, so it keeps its digits however close o and e are.
-    CellDeviation deviation(int64_t count, int32_t r, int32_t c) const;
+    // Defined here so that the passes over the cells inline it: an out-of-line call per cell
+    // keeps the processor from overlapping one cell's divisions with the next cell's.
+    CellDeviation deviation(int64_t count, int32_t r, int32_t c) const {
+        const __int128 numerator = static_cast<__int128>(count) * total_ -
+                                   static_cast<__int128>(rowTotal(r)) * colTotal(c);
+        return CellDeviation{expected(r, c),
+                             extended(numerator) / static_cast<long double>(total_)};
+    }
     CellDeviation deviation(int32_t r, int32_t c) const { return deviation(table_.at(r, c), r, c); }
     // The expected count alone, the same value as deviation's.
-    long double expected(int32_t r, int32_t c) const;
+    long double expected(int32_t r, int32_t c) const {
+        return extended(static_cast<__int128>(rowTotal(r)) * colTotal(c)) /
+               static_cast<long double>(total_);
+    }
 
   private:
+    // An exact 128-bit integer in extended precision, rounded once. Through 64 bits where it
+    // fits, which the processor converts in one instruction; the 128-bit conversion is a library
+    // call.
+    static long double extended(__int128 value) {
+        const auto narrow = static_cast<int64_t>(value);
+        return narrow == value ? static_cast<long double>(narrow) : static_cast<long double>(value);
+    }
+
     const CountTable& table_;
     std::vector<int64_t> rowTotals_;
     std::vector<int64_t> colTotals_;
