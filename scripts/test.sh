@@ -1,21 +1,44 @@
 #!/bin/bash
-# Installs what is missing, checks the formatting, builds, and runs every test.
+# Installs what is missing, checks the formatting, builds, and runs every test. The time of each
+# phase is printed at the end, also when one fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/check-format.sh
-bash scripts/build.sh default
-ctest --preset default -j"$(nproc)"
+
+times=()
+current=
+started=$SECONDS
+print_times() {
+    [ -z "$current" ] || times+=("$(printf '%-16s %5d s  (failed)' "$current" $((SECONDS - started)))")
+    echo
+    echo "time of each phase:"
+    printf '  %s\n' "${times[@]}"
+    printf '  %-16s %5d s\n' total "$SECONDS"
+}
+trap print_times EXIT
+# phase NAME COMMAND...: runs COMMAND as the phase NAME.
+phase() {
+    current=$1
+    started=$SECONDS
+    shift
+    "$@"
+    times+=("$(printf '%-16s %5d s' "$current" $((SECONDS - started)))")
+    current=
+}
+
+phase install-deps bash scripts/install-deps.sh
+phase format bash scripts/check-format.sh
+phase build bash scripts/build.sh default
+phase test ctest --preset default -j"$(nproc)"
 
 # The core, the tools and their tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-bash scripts/build.sh asan
-ctest --preset asan -j"$(nproc)"
+phase build-asan bash scripts/build.sh asan
+phase test-asan ctest --preset asan -j"$(nproc)"
 
 # Each fuzz target for a bounded time on its seed corpus, built by clang with both sanitizers
 # (fuzz/run.sh runs them for longer).
-bash scripts/build.sh fuzz
-ctest --preset fuzz -j"$(nproc)"
+phase build-fuzz bash scripts/build.sh fuzz
+phase test-fuzz ctest --preset fuzz -j"$(nproc)"
 
 # The Debian package of the Release build: it builds, lintian, appstreamcli and
 # desktop-file-validate pass it, and its programs run from its files.
-bash scripts/check-package.sh
+phase package bash scripts/check-package.sh
