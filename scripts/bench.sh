@@ -8,6 +8,7 @@
 # command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
 # offscreen, and the printed listing placed into a PDF through Qt.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
+# The Monte-Carlo p-value is timed by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
 # short way against its independent derivation on a hundred million values. Installs hyperfine,
 # valgrind, GNU time and SciPy from Debian when they are missing; the test install list does not
@@ -66,7 +67,8 @@ if ((long)); then
     exit
 fi
 cmake --build --preset perf -j2 --target chisq-report bench_window_load bench_window_print \
-    bench_batch_report bench_count_rule bench_grid_store bench_number_fields bench_table_file \
+    bench_batch_report bench_count_rule bench_grid_store bench_monte_carlo bench_number_fields \
+    bench_table_file \
     >/dev/null
 
 mkdir -p "$tables"
@@ -86,13 +88,26 @@ echo "system calls: $(awk '$NF == "total" { print $4 }' "$report.strace")" \
     "write $(awk '$NF == "write" { print $4 }' "$report.strace"))"
 rm -f "$report.strace"
 echo
-echo "== batch command: --json and --stats on 1000 x 1000 beside the report (goal: --json at most 2 x)"
-hyperfine --warmup 1 --runs 10 --style basic \
-    "$build/tools/chisq-report $tables/t1000x1000.tbl $report" \
-    "$build/tools/chisq-report --json $tables/t1000x1000.tbl > $report.json" \
-    "$build/tools/chisq-report --stats $tables/t1000x1000.tbl > $report.stats"
-echo "one --json run (wall, peak memory): $(time_v "$build/tools/chisq-report" --json "$tables/t1000x1000.tbl")"
-rm -f "$report.json" "$report.stats"
+# --json and --stats beside the report: times from one paired hyperfine run, and the peak memory
+# of one run each.
+for t in t1000x1000 t3000x3000; do
+    echo "== batch command: --json and --stats on $t beside the report" \
+        "(goals: --json at most 2 x the report's time and peak memory, --stats at most its peak)"
+    runs=10
+    [ "$t" = t3000x3000 ] && runs=3
+    hyperfine --warmup 1 --runs "$runs" --style basic \
+        "$build/tools/chisq-report $tables/$t.tbl $report" \
+        "$build/tools/chisq-report --json $tables/$t.tbl > $report.json" \
+        "$build/tools/chisq-report --stats $tables/$t.tbl > $report.stats"
+    echo "report (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/$t.tbl" "$report")"
+    for mode in --json --stats; do
+        echo "$mode (wall, peak memory): $(time_v "$build/tools/chisq-report" "$mode" "$tables/$t.tbl")"
+    done
+    rm -f "$report.json" "$report.stats"
+    echo
+done
+echo "== Monte-Carlo p-value: 10,000 random tables (goal: well under a second for 10 x 10, total 1,000)"
+"$build/bench/bench_monte_carlo" --benchmark_min_time=0.5
 echo
 echo "== batch command: chisq-report on 10000 x 1000"
 echo "one run (wall, peak memory): $(time_v "$build/tools/chisq-report" "$tables/t10000x1000.tbl" "$report")"
@@ -121,7 +136,7 @@ for t in t1000x1000 t10000x1000; do
 done
 
 echo
-echo "== window, offscreen: the printed listing of 1000 x 1000 placed into a PDF through Qt"
+echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed into a PDF through Qt"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window_print" 1000 1000 3
 
 if ((micro)); then

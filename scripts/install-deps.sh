@@ -9,7 +9,7 @@ packages=(
     libboost-math-dev nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-mincho fonts-ipafont-gothic
-    xvfb xauth xdotool x11-utils openbox poppler-utils imagemagick
+    xvfb xauth xdotool x11-utils xclip openbox poppler-utils imagemagick
     qt6-translations-l10n
     cups libcups2-dev
     clang-14 libclang-rt-14-dev clang-format-14

@@ -2,12 +2,13 @@
 // (TABLE "-": standard input) with the outcome the window's load and calculation would have, and
 // writes the report to REPORT, or to standard output when REPORT is absent or "-". --json TABLE and
 // --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
-// for people to read.
+// for people to read; --simulate B [--seed S] adds a Monte-Carlo p-value from B random tables.
 
 #include "files/table_file.h"
 #include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/independence_statistics.h"
+#include "table/monte_carlo.h"
 #include "table/statistics_json.h"
 #include "table/statistics_text.h"
 #include "textio/code_page.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -33,14 +35,23 @@ constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-constexpr const char* usage = "usage: chisq-report TABLE [REPORT] | --json TABLE | --stats TABLE\n";
+constexpr const char* usage =
+    "usage: chisq-report TABLE [REPORT] | --json [SIMULATION] TABLE | --stats [SIMULATION] TABLE\n";
 
 constexpr const char* modes =
     "  TABLE [REPORT]  the report, to REPORT or to standard output when REPORT is absent\n"
     "  --json TABLE    the tests of independence as JSON, to standard output\n"
     "  --stats TABLE   the tests of independence in Japanese, to standard output\n"
     "  --version       the program's version\n"
+    "  SIMULATION      --simulate B [--seed S]: a Monte-Carlo p-value from B random tables\n"
+    "                  (1 to 1000000000), from seed S (0 to 4294967295; a random one if absent)\n"
     "  \"-\" names standard input (TABLE) or standard output (REPORT)\n";
+
+// The hint that follows --stats' warning that the chi-square p-value is rough.
+constexpr std::u16string_view simulationHint =
+    u"--simulate B を付けると、B 個の無作為な表によるモンテカルロ法の p 値を求めます。";
+
+constexpr uint64_t mostReplicates = 1000000000;
 
 void printLine(std::FILE* stream, std::u16string_view text) {
     const std::string bytes = chisq::CodePage::system().encode(text) + "\n";
@@ -50,10 +61,16 @@ void printLine(std::FILE* stream, std::u16string_view text) {
 
 enum class Mode { Report, Json, Stats };
 
+struct Simulation {
+    int64_t replicates = 0;
+    uint32_t seed = 0;
+};
+
 struct Arguments {
     Mode mode = Mode::Report;
     chisq::FileName table;
     chisq::FileName report; // empty: standard output
+    std::optional<Simulation> simulation;
 };
 
 // An argument that looks like an option other than "-" is not a file name.
@@ -68,20 +85,68 @@ chisq::FileName fileName(const char* argument) {
                                            : chisq::FileName::fromBytes(argument);
 }
 
+// A decimal number of digits only, from 0 to `most`.
+std::optional<uint64_t> decimalArgument(const char* argument, uint64_t most) {
+    if (*argument == '\0') {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const char* digit = argument; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + uint64_t(*digit - '0');
+        if (value > most) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+// --json or --stats, then --simulate B and --seed S in either order (--seed only with
+// --simulate), then TABLE.
+std::optional<Arguments> parseStatisticsArguments(Mode mode, int argc, char** argv) {
+    std::optional<uint64_t> replicates;
+    std::optional<uint64_t> seed;
+    int i = 2;
+    for (; i + 2 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--simulate") == 0 && !replicates) {
+            replicates = decimalArgument(argv[i + 1], mostReplicates);
+            if (!replicates || *replicates == 0) {
+                return std::nullopt;
+            }
+        } else if (std::strcmp(argv[i], "--seed") == 0 && !seed) {
+            seed = decimalArgument(argv[i + 1], UINT32_MAX);
+            if (!seed) {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (i != argc - 1 || isOption(argv[i]) || (seed && !replicates)) {
+        return std::nullopt;
+    }
+    Arguments arguments{mode, fileName(argv[i]), {}, std::nullopt};
+    if (replicates) {
+        arguments.simulation =
+            Simulation{int64_t(*replicates), seed ? uint32_t(*seed) : std::random_device()()};
+    }
+    return arguments;
+}
+
 std::optional<Arguments> parseArguments(int argc, char** argv) {
-    if (argc == 3 && !isOption(argv[2])) {
-        if (std::strcmp(argv[1], "--json") == 0) {
-            return Arguments{Mode::Json, fileName(argv[2]), {}};
-        }
-        if (std::strcmp(argv[1], "--stats") == 0) {
-            return Arguments{Mode::Stats, fileName(argv[2]), {}};
-        }
+    if (argc >= 3 && std::strcmp(argv[1], "--json") == 0) {
+        return parseStatisticsArguments(Mode::Json, argc, argv);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--stats") == 0) {
+        return parseStatisticsArguments(Mode::Stats, argc, argv);
     }
     if (argc < 2 || argc > 3 || isOption(argv[1]) || (argc == 3 && isOption(argv[2]))) {
         return std::nullopt;
     }
     return Arguments{Mode::Report, fileName(argv[1]),
-                     argc == 3 ? fileName(argv[2]) : chisq::FileName()};
+                     argc == 3 ? fileName(argv[2]) : chisq::FileName(), std::nullopt};
 }
 
 // Every mode takes its counts from here: read straight from the table file by the count rule, with
@@ -112,24 +177,56 @@ void writeToStandardOutput(const std::vector<std::u16string>& lines) {
 }
 
 // JSON is ASCII, the same bytes in every code page, and a new output that no earlier program wrote
-// in blocks of any size: it goes to standard output in one piece, as fast as the system takes it.
-void writeBytesToStandardOutput(const std::string& bytes) {
-    const chisq::FileKind kind = chisq::standardStreamKind(STDOUT_FILENO);
-    if (kind != chisq::FileKind::CharacterDevice && kind != chisq::FileKind::DiskFile &&
-        kind != chisq::FileKind::Pipe) {
-        throw chisq::EInOutError(chisq::io_code::notOpenForWriting, u"");
+// in blocks of any size: it goes to standard output in the pieces it is formed in, as fast as the
+// system takes them.
+class StandardOutputBytes {
+  public:
+    StandardOutputBytes() {
+        const chisq::FileKind kind = chisq::standardStreamKind(STDOUT_FILENO);
+        if (kind != chisq::FileKind::CharacterDevice && kind != chisq::FileKind::DiskFile &&
+            kind != chisq::FileKind::Pipe) {
+            throw chisq::EInOutError(chisq::io_code::notOpenForWriting, u"");
+        }
+        if (kind == chisq::FileKind::Pipe) {
+            sigpipe_.emplace();
+        }
     }
-    std::optional<chisq::SigpipeHold> sigpipe;
-    if (kind == chisq::FileKind::Pipe) {
-        sigpipe.emplace();
+
+    void write(std::string_view bytes) {
+        if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+            throw chisq::EInOutError(code, u"");
+        }
     }
-    if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
-        throw chisq::EInOutError(code, u"");
+
+  private:
+    std::optional<chisq::SigpipeHold> sigpipe_;
+};
+
+chisq::IndependenceStatistics statisticsOf(const chisq::CellStatistics& cells,
+                                           const std::optional<Simulation>& simulation) {
+    chisq::IndependenceStatistics statistics = chisq::independenceStatistics(cells);
+    if (simulation) {
+        statistics.monteCarlo =
+            chisq::monteCarloTest(cells, simulation->replicates, simulation->seed);
     }
+    return statistics;
+}
+
+// The text needs none of the counts, so they are let go before it is formed: its formatting
+// then adds nothing to the peak of memory, which stays that of the counts, as for the report.
+std::vector<std::u16string> statisticsTextOf(chisq::CountTable table,
+                                             const std::optional<Simulation>& simulation) {
+    std::optional<chisq::IndependenceStatistics> statistics;
+    {
+        const chisq::CellStatistics cells(table);
+        statistics = statisticsOf(cells, simulation);
+    }
+    table = chisq::CountTable();
+    return chisq::statisticsText(*statistics, simulationHint);
 }
 
 int run(const Arguments& arguments) {
-    const std::optional<chisq::CountTable> table = loadCounts(arguments.table);
+    std::optional<chisq::CountTable> table = loadCounts(arguments.table);
     if (!table) {
         return exitFailure;
     }
@@ -137,12 +234,18 @@ int run(const Arguments& arguments) {
     case Mode::Report:
         chisq::writeReport(*table, arguments.report);
         break;
-    case Mode::Json:
-        writeBytesToStandardOutput(chisq::statisticsJson(chisq::independenceStatistics(*table)) +
-                                   "\n");
+    case Mode::Json: {
+        // Everything that can refuse the table runs before a byte is written.
+        const chisq::CellStatistics cells(*table);
+        const chisq::IndependenceStatistics statistics = statisticsOf(cells, arguments.simulation);
+        StandardOutputBytes out;
+        chisq::writeStatisticsJson(statistics, cells,
+                                   [&](std::string_view piece) { out.write(piece); });
+        out.write("\n");
         break;
+    }
     case Mode::Stats:
-        writeToStandardOutput(chisq::statisticsText(chisq::independenceStatistics(*table)));
+        writeToStandardOutput(statisticsTextOf(std::move(*table), arguments.simulation));
         break;
     }
     return exitSuccess;

@@ -1,12 +1,15 @@
 // The printed listing placed into a PDF file through the real Qt back end, timed as a whole: the
-// count reading, the placement on the pages and Qt's PDF writing. Counts from 1 to 500 (a fixed
-// seed), as in the benchmark tables. Prints the wall and CPU time, the file size and the peak
-// memory.
+// count reading, the placement on the pages and Qt's PDF writing. Random counts from 0 to 99999
+// (a fixed seed), so that nearly every field is a text of its own, as in real tables. Prints the
+// wall and CPU time, the file size and the peak memory.
 //
-//   QT_QPA_PLATFORM=offscreen bench_window_print [ROWS COLS [RUNS [PDF]]]     (default 1000 1000 1,
-//   a temporary file)
+//   QT_QPA_PLATFORM=offscreen bench_window_print [ROWS COLS [RUNS [PDF [MAX]]]]
+//       (default 1000 1000 1, a temporary file, 99999)
+//   QT_QPA_PLATFORM=offscreen bench_window_print --queue [ROWS COLS [RUNS [MAX]]]
 //
-// PDF keeps the document, to compare the pages of two builds (pdftotext -bbox).
+// PDF keeps the document, to compare the pages of two builds (pdftotext -bbox); MAX is the
+// largest count (1 gives a listing of two texts). --queue prints on the CUPS default destination
+// instead, as the window does: placed into the unnamed spool, handed over and confirmed.
 
 #include "files/print_listing.h"
 
@@ -21,18 +24,19 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <sys/resource.h>
 
 namespace {
 
-chisq::Grid randomCounts(int32_t rows, int32_t cols) {
+chisq::Grid randomCounts(int32_t rows, int32_t cols, int maxCount) {
     chisq::Grid grid;
     grid.setColCount(cols + 1);
     grid.setRowCount(rows + 1);
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> count(1, 500);
+    std::uniform_int_distribution<int> count(0, maxCount);
     for (int32_t c = 1; c <= cols; ++c) {
         for (int32_t r = 1; r <= rows; ++r) {
             const std::string text = std::to_string(count(random));
@@ -61,27 +65,49 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     chisq::prepareApplication(app);
+    const bool queue = argc > 1 && std::strcmp(argv[1], "--queue") == 0;
+    if (queue) {
+        --argc;
+        ++argv;
+    }
     const int32_t rows = argc > 2 ? std::atoi(argv[1]) : 1000;
     const int32_t cols = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
-    if (rows < 1 || cols < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_window_print [ROWS COLS [RUNS [PDF]]]\n");
+    const int maxArgument = queue ? 4 : 5;
+    const int maxCount = argc > maxArgument ? std::atoi(argv[maxArgument]) : 99999;
+    if (rows < 1 || cols < 1 || runs < 1 || maxCount < 0) {
+        std::fprintf(stderr, "usage: bench_window_print [ROWS COLS [RUNS [PDF [MAX]]]]\n"
+                             "       bench_window_print --queue [ROWS COLS [RUNS [MAX]]]\n");
         return 2;
     }
-    const chisq::Grid grid = randomCounts(rows, cols);
+    const chisq::Grid grid = randomCounts(rows, cols, maxCount);
     QTemporaryDir dir;
-    const QString path = argc > 4 ? QString::fromLocal8Bit(argv[4]) : dir.filePath("listing.pdf");
+    const QString path =
+        !queue && argc > 4 ? QString::fromLocal8Bit(argv[4]) : dir.filePath("listing.pdf");
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = cpuSeconds();
-        {
-            chisq::Printer printer(chisq::QtPrintDevice::pdfFile(path));
+        try {
+            chisq::Printer printer(queue ? std::make_unique<chisq::QtPrintDevice>()
+                                         : chisq::QtPrintDevice::pdfFile(path));
             chisq::printListing(grid, printer);
+        } catch (const chisq::Exception& error) {
+            std::fprintf(stderr, "print failed: %s\n",
+                         QString::fromStdU16String(error.message()).toLocal8Bit().constData());
+            return 1;
         }
-        std::printf("print %d x %d to PDF: %.3f s wall, %.3f s CPU, %.1f MB file\n", rows, cols,
-                    double(clock.nsecsElapsed()) / 1e9, cpuSeconds() - cpuStart,
-                    double(QFileInfo(path).size()) / 1e6);
+        if (queue) {
+            std::printf("print %d x %d (counts 0-%d) to the default queue: %.3f s wall, %.3f s "
+                        "CPU\n",
+                        rows, cols, maxCount, double(clock.nsecsElapsed()) / 1e9,
+                        cpuSeconds() - cpuStart);
+        } else {
+            std::printf("print %d x %d (counts 0-%d) to PDF: %.3f s wall, %.3f s CPU, %.1f MB "
+                        "file\n",
+                        rows, cols, maxCount, double(clock.nsecsElapsed()) / 1e9,
+                        cpuSeconds() - cpuStart, double(QFileInfo(path).size()) / 1e6);
+        }
     }
     std::printf("peak memory %.1f MB\n", double(peakMemoryKb()) / 1024);
     return 0;

@@ -45,7 +45,10 @@ QString applicationTitleText() {
 
 void prepareApplication(QApplication& application) {
     keepFreedMemoryForReuse();
-    QGuiApplication::setApplicationDisplayName(applicationTitleText());
+    // The title names the program to the desktop as the class of its windows (WM_CLASS under X).
+    // It is not the display name, which Qt would append to every window's caption: the window is
+    // "Form1" and each dialog has exactly the title its command gives it.
+    QCoreApplication::setApplicationName(applicationTitleText());
     // Japanese whatever the user's locale: every text of the program's own is Japanese.
     auto* qtTexts = new QTranslator(&application);
     if (qtTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),

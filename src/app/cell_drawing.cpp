@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 namespace chisq {
@@ -10,6 +9,17 @@ namespace chisq {
 namespace {
 
 constexpr int textInset = 2;
+
+// A dotted line along the cell's edge, every other pixel. The styles draw their focus frame only
+// once the focus has moved by keyboard, and some fill the cell with it; this one marks where
+// typing goes however the grid got the focus, and leaves the cell as it is.
+void drawFocusFrame(QPainter& painter, const QRect& cell, const QColor& colour) {
+    const QBrush dots(colour, Qt::Dense4Pattern);
+    painter.fillRect(QRect(cell.left(), cell.top(), cell.width(), 1), dots);
+    painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), dots);
+    painter.fillRect(QRect(cell.left(), cell.top(), 1, cell.height()), dots);
+    painter.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), dots);
+}
 
 QPalette::ColorGroup colourGroupOf(const QStyleOption& option) {
     if (!(option.state & QStyle::State_Enabled)) {
@@ -63,17 +73,10 @@ void CellDrawingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(
         option.palette.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));
     drawCellText(*painter, option.rect, index.data(Qt::DisplayRole).toString());
-    painter->restore();
     if (focused) {
-        QStyleOptionFocusRect frame;
-        frame.QStyleOption::operator=(option);
-        frame.backgroundColor = option.palette.color(group, QPalette::Base);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget != nullptr ? widget->style() : nullptr;
-        if (style != nullptr) {
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
-        }
+        drawFocusFrame(*painter, option.rect, option.palette.color(group, QPalette::Text));
     }
+    painter->restore();
 }
 
 } // namespace chisq

@@ -25,7 +25,8 @@ void drawFixedCell(QPainter& painter, const QRect& section, const QString& text,
 QColor gridLineColour(const QWidget* widget);
 
 // Data cells: the selected cell is highlighted, except while it is the focused cell of the
-// focused grid, which shows it as it is, with a focus frame, for typing into.
+// focused grid, which shows it as it is, with a dotted focus frame, for typing into, whatever
+// gave the grid the focus.
 class CellDrawingDelegate : public CellEditDelegate {
     Q_OBJECT
   public:

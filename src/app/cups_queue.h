@@ -1,14 +1,44 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QString>
+#include <atomic>
+#include <optional>
 
 namespace chisq {
 
-// Hands a finished PDF document to a CUPS print queue ("name" or "name/instance") as one job
-// named title, with the queue's own options and the given paper. Throws EPrinter (InvalidPrinter)
-// when no job was made: the scheduler cannot be reached, the queue refuses jobs, or the document
-// did not reach it whole, in which case the job it had begun is cancelled.
-void sendPdfToCupsQueue(const QString& queue, const QString& pdfPath, const QString& mediaKey,
-                        const QString& title);
+// The paper a job will be printed on: the media name sent with the job, and the page with the
+// printer's minimum margins on that paper.
+struct QueuePaper {
+    QString media;
+    QPageLayout layout;
+};
+
+// Talking to the CUPS scheduler (CUPS_SERVER, the user's client.conf, else the local one) over a
+// connection of its own. Each call blocks until the scheduler has answered, so it belongs on a
+// thread other than the GUI's. It gives up, throwing ECancelled, soon after `cancelled` turns
+// true, and, throwing EPrinter (InvalidPrinter), when the scheduler cannot be reached or stays
+// silent for several seconds.
+class CupsQueues {
+  public:
+    explicit CupsQueues(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+
+    // The default destination ("name" or "name/instance") among those the scheduler lists, with
+    // the user's lpoptions applied; nullopt when there is none or no scheduler runs.
+    std::optional<QString> defaultQueue() const;
+
+    // The user's `media` option for the queue, else the queue's default size (media-default);
+    // with that size's minimum margins. A size the queue does not list is laid out with no
+    // margin, and a queue that names no size at all (a raw queue) gets A4 with none.
+    QueuePaper paper(const QString& queue) const;
+
+    // Hands the PDF document read from the start of the file descriptor fd to the queue as one
+    // job named title, with the user's options for the queue and the given media, and confirms
+    // with the scheduler that the job holds it. A job that cannot be confirmed is cancelled.
+    void print(const QString& queue, int fd, const QString& media, const QString& title) const;
+
+  private:
+    const std::atomic<bool>& cancelled_;
+};
 
 } // namespace chisq

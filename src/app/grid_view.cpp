@@ -1,10 +1,12 @@
 #include "app/grid_view.h"
 
 #include "app/cell_drawing.h"
+#include "app/grid_commands.h"
 #include "app/label_header.h"
 #include "app/message_boxes.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -35,7 +37,8 @@ bool alignWithScrollBar(QHeaderView* header, const QScrollBar* bar) {
 } // namespace
 
 // Fixed lines are shown by the headers, so they stay in view and cannot be selected.
-GridView::GridView(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
+GridView::GridView(QWidget* parent)
+    : QTableView(parent), model_(new GridModel(this)), commands_(new GridCommands(*this)) {
     setHorizontalHeader(new LabelHeader(Qt::Horizontal, this));
     setVerticalHeader(new LabelHeader(Qt::Vertical, this));
     setModel(model_);
@@ -94,15 +97,40 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 }
 
 // Delete and Backspace edit the current cell as every other key does: they open its editor and
-// act in it.
+// act in it. With no editor open, Ctrl+V pastes a block of cells and Shift+F10 opens the grid's
+// menu (the Menu key comes as a context menu event of its own).
 void GridView::keyPressEvent(QKeyEvent* event) {
+    const bool editing = state() == QAbstractItemView::EditingState;
+    if (!editing && event->matches(QKeySequence::Paste)) {
+        commands_->paste();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        showMenuAtCurrentCell();
+        return;
+    }
     const bool erasing = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (erasing && plain && state() != QAbstractItemView::EditingState &&
+    if (erasing && modifiers == Qt::NoModifier && !editing &&
         edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event)) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// Opened by the mouse, the menu comes up where it was clicked; by a key, at the current cell.
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        commands_->showMenu(event->globalPos());
+    } else {
+        showMenuAtCurrentCell();
+    }
+}
+
+void GridView::showMenuAtCurrentCell() {
+    const QRect cell = visualRect(currentIndex());
+    const QPoint at = viewport()->rect().contains(cell.center()) ? cell.center() : QPoint(0, 0);
+    commands_->showMenu(viewport()->mapToGlobal(at));
 }
 
 // The selection is the current cell and nothing else: a click beside the cells, or a Ctrl+click

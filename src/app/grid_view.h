@@ -3,11 +3,13 @@
 #include "app/grid_model.h"
 
 #include <QTableView>
-
-class QAbstractButton;
 #include <cstdint>
 
+class QAbstractButton;
+
 namespace chisq {
+
+class GridCommands;
 
 // StringGrid1: the table's grid on the screen. It owns the grid and keeps the view's current
 // cell and the grid's current cell the same both ways, so the row and column commands always
@@ -32,6 +34,7 @@ class GridView : public QTableView {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +44,7 @@ class GridView : public QTableView {
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
+    void showMenuAtCurrentCell();
     void watchCornerCell();
     void keepFirstCellsWhole();
     void followGridLayout();
@@ -51,6 +55,7 @@ class GridView : public QTableView {
     void resizeSectionQuietly(int section, int width);
 
     GridModel* model_;
+    GridCommands* commands_;
     int32_t labelColumnWidth_ = 0;
     int32_t shownFixedCols_ = 0; // the fixed lines the view showed before the last change
     int32_t shownFixedRows_ = 0;

@@ -10,7 +10,10 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
@@ -30,6 +33,8 @@ class WrappedText : public QWidget {
   public:
     WrappedText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
         setObjectName(QStringLiteral("wrappedText"));
+        // Screen readers read the painted text by this name.
+        setAccessibleName(text);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -95,19 +100,76 @@ class WrappedText : public QWidget {
     QString text_;
 };
 
+// The wrapped text, scrolling inside a view no taller than the box may make it: a text of
+// thousands of digits would otherwise make the box taller than the screen, its OK button out of
+// reach. Until the box sets a limit, the view is as tall as the text.
+class ScrolledText : public QScrollArea {
+  public:
+    ScrolledText(const QString& text, QWidget* parent)
+        : QScrollArea(parent), text_(new WrappedText(text, this)) {
+        setObjectName(QStringLiteral("scrolledText"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        setWidget(text_);
+        // The box's face shows through, as behind a label.
+        viewport()->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void limitHeight(int limit) {
+        limit_ = std::max(limit, 0);
+        updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::min(text_->heightForWidth(width), limit_);
+    }
+
+    // Room for the scroll bar beside the text once the text scrolls.
+    QSize sizeHint() const override {
+        const QSize text = text_->sizeHint();
+        if (text.height() <= limit_) {
+            return text;
+        }
+        return {text.width() + verticalScrollBar()->sizeHint().width(), limit_};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  private:
+    WrappedText* text_;
+    int limit_ = QWIDGETSIZE_MAX;
+};
+
 // Owned by the active window, so that this window is active again, with the focus where it was,
-// when the box closes; but placed in the middle of the screen rather than over the window.
+// when the box closes; but placed in the middle of the screen rather than over the window, and
+// never taller than the screen's free area.
 class ScreenCentredBox : public QMessageBox {
   public:
-    ScreenCentredBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
-        : QMessageBox(icon, title, text, QMessageBox::Ok, owner) {
+    ScreenCentredBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                     QWidget* owner)
+        : QMessageBox(icon, title, text, buttons, owner) {
         showTextWrapped();
     }
 
   protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        move(screen()->availableGeometry().center() - rect().center());
+        fitOnScreen();
+    }
+
+    // The window manager's frame is known once the box is on the screen and active; it is fitted
+    // again with it.
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::WindowActivate) {
+            fitOnScreen();
+        }
+        return handled;
     }
 
   private:
@@ -118,27 +180,53 @@ class ScreenCentredBox : public QMessageBox {
         if (label == nullptr) {
             return;
         }
-        auto* wrapped = new WrappedText(text(), this);
-        if (layout()->replaceWidget(label, wrapped) == nullptr) {
-            delete wrapped;
+        auto* scrolled = new ScrolledText(text(), this);
+        if (layout()->replaceWidget(label, scrolled) == nullptr) {
+            delete scrolled;
             return;
         }
+        text_ = scrolled;
         // The box still keeps the label (it copies the text from it on Ctrl+C), so it stays.
         label->hide();
     }
+
+    // A box taller than the screen's free area, frame included, gives up the difference from
+    // the height of its text's view; then it goes to the middle of the screen.
+    void fitOnScreen() {
+        const QRect room = screen()->availableGeometry();
+        const int frameHeight = frameGeometry().height() - height();
+        const int excess = height() + frameHeight - room.height();
+        if (text_ != nullptr && excess > 0) {
+            layout()->activate();
+            text_->limitHeight(text_->height() - excess);
+            setFixedSize(width(), height() - excess);
+        }
+        move(room.center() - QRect(QPoint(), frameGeometry().size()).center());
+    }
+
+    ScrolledText* text_ = nullptr;
 };
 
-void showModalBox(QMessageBox::Icon icon, const QString& text) {
-    ScreenCentredBox box(icon, applicationTitleText(), text, QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Ok);
+QMessageBox::StandardButton showModalBox(QMessageBox::Icon icon, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) {
+    ScreenCentredBox box(icon, applicationTitleText(), text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    return QMessageBox::StandardButton(box.exec());
 }
 
 } // namespace
 
 void showPlainMessage(const QString& text) {
-    showModalBox(QMessageBox::NoIcon, text);
+    showModalBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// The program has no undo: a change that cannot be taken back waits for Yes, and Enter alone
+// does not give it.
+bool askBeforeChange(const QString& question) {
+    return showModalBox(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) == QMessageBox::Yes;
 }
 
 void showExceptionMessage(const Exception& error) {
@@ -146,7 +234,8 @@ void showExceptionMessage(const Exception& error) {
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
     }
-    showModalBox(QMessageBox::Critical, QString::fromStdU16String(displayText(error)));
+    showModalBox(QMessageBox::Critical, QString::fromStdU16String(displayText(error)),
+                 QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void runGuarded(const std::function<void()>& handler) {
@@ -159,6 +248,15 @@ void runGuarded(const std::function<void()>& handler) {
     } catch (const std::exception& error) {
         showExceptionMessage(Exception(utf8ToUtf16(error.what())));
     }
+}
+
+void runCommand(const std::function<void()>& handler) {
+    static bool commandRunning = false;
+    if (commandRunning) {
+        return;
+    }
+    const QScopedValueRollback running(commandRunning, true);
+    runGuarded(handler);
 }
 
 } // namespace chisq

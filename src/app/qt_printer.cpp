@@ -1,65 +1,33 @@
 #include "app/qt_printer.h"
 
-#include "app/cups_queue.h"
+#include "app/background_call.h"
+#include "table/progress.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFont>
-#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainterPath>
-#include <QString>
-#include <QTextLayout>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace chisq {
 
 namespace {
 
-// The listing starts at the corner of what the printer can print: no margin beyond its own
-// unprintable edge.
-QPageLayout withMinimumMargins(QPageLayout layout) {
-    layout.setMargins(layout.minimumMargins());
-    return layout;
-}
+// Device units per inch of every page, as a high-resolution printer has.
+constexpr int resolution = 1200;
 
-// The glyphs of a laid-out text that leave a mark. A listing is more than half blanks (its
-// fields are right-aligned in spaces), and every glyph costs its own text operator in the PDF;
-// the marks keep their positions, so the page looks the same without the blanks.
-QList<QGlyphRun> inkedGlyphs(const QTextLayout& layout) {
-    QList<QGlyphRun> runs;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QRawFont font = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        QList<quint32> inkedIndexes;
-        QList<QPointF> inkedPositions;
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            // A glyph drawn from a bitmap has no outline but does have an extent.
-            if (!font.pathForGlyph(indexes[i]).isEmpty() ||
-                !font.boundingRect(indexes[i]).isEmpty()) {
-                inkedIndexes.append(indexes[i]);
-                inkedPositions.append(positions[i]);
-            }
-        }
-        if (!inkedIndexes.isEmpty()) {
-            QGlyphRun inked = run;
-            inked.setGlyphIndexes(inkedIndexes);
-            inked.setPositions(inkedPositions);
-            runs.append(inked);
-        }
-    }
-    return runs;
-}
-
-// Whether the PDF at path holds all that Qt wrote into it. Qt's writer ignores failed writes (a
+// Whether the PDF in output holds all that Qt wrote into it. Qt's writer ignores failed writes (a
 // full disk cuts the document short) but counts every byte it meant to write, and places the
 // cross-reference table by that count: when anything was lost, the offset after "startxref"
 // no longer points at "xref", or the closing "%%EOF" is missing.
-bool pdfIsWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 32 || !file.seek(file.size() - 32)) {
+bool pdfIsWhole(QFile& output) {
+    if (!output.flush() || output.size() < 32 || !output.seek(output.size() - 32)) {
         return false;
     }
-    const QByteArray tail = file.read(32);
+    const QByteArray tail = output.read(32);
     const qsizetype startxref = tail.lastIndexOf("startxref");
     if (startxref < 0 || !tail.trimmed().endsWith("%%EOF")) {
         return false;
@@ -67,46 +35,74 @@ bool pdfIsWhole(const QString& path) {
     bool isNumber = false;
     const qint64 xref =
         tail.mid(startxref + 9).split('%').constFirst().trimmed().toLongLong(&isNumber);
-    return isNumber && xref >= 0 && file.seek(xref) && file.read(4) == "xref";
+    return isNumber && xref >= 0 && output.seek(xref) && output.read(4) == "xref";
+}
+
+// A file with no name for a queue's document, readable and writable by this process alone: in
+// the temporary folder where its file system allows, else in memory. Nothing of it remains once
+// it is closed or the process ends, however it ends.
+std::unique_ptr<QFile> openSpool() {
+    int fd = open(QDir::tempPath().toLocal8Bit().constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fd = memfd_create("chisq-spool", MFD_CLOEXEC);
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto spool = std::make_unique<QFile>();
+    if (!spool->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return nullptr;
+    }
+    return spool;
 }
 
 } // namespace
 
 std::unique_ptr<QtPrintJob> QtPrintJob::toPdfFile(const QString& path, const QString& docName) {
     std::unique_ptr<QtPrintJob> job(new QtPrintJob);
-    job->printer_.setOutputFormat(QPrinter::PdfFormat);
-    job->printer_.setOutputFileName(path);
-    if (!job->begin(withMinimumMargins(job->printer_.pageLayout()), docName)) {
+    auto output = std::make_unique<QFile>(path);
+    if (!output->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        return nullptr;
+    }
+    // A PDF has no unprintable edge: the default paper with no margins.
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    if (!job->begin(std::move(output), layout, docName)) {
         return nullptr;
     }
     return job;
 }
 
 // Qt's own CUPS engine hands the document over when the painter ends and drops the answer, so a
-// queue that takes no job looks like a success. The document is drawn into a spool file instead
-// and sent here, where the answer is seen.
-std::unique_ptr<QtPrintJob> QtPrintJob::toQueue(const QPrinterInfo& queue, const QString& docName) {
-    const QPrinter queuePrinter(queue, QPrinter::HighResolution);
-    if (!queuePrinter.isValid()) {
-        return nullptr;
-    }
+// queue that takes no job looks like a success. The document is drawn into a spool instead and
+// sent when it ends, where the answer is seen.
+std::unique_ptr<QtPrintJob> QtPrintJob::toQueue(const QString& queue, const QueuePaper& paper,
+                                                const QString& docName) {
     std::unique_ptr<QtPrintJob> job(new QtPrintJob);
-    job->queue_ = queue.printerName();
-    job->spool_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath("chisq-XXXXXX.pdf"));
-    if (!job->spool_->open()) {
-        return nullptr;
-    }
-    job->printer_.setOutputFormat(QPrinter::PdfFormat);
-    job->printer_.setOutputFileName(job->spool_->fileName());
-    if (!job->begin(withMinimumMargins(queuePrinter.pageLayout()), docName)) {
+    job->queue_ = queue;
+    job->media_ = paper.media;
+    std::unique_ptr<QFile> spool = openSpool();
+    // The listing starts at the corner of what the printer can print there: no margin beyond its
+    // own unprintable edge.
+    if (!spool || !job->begin(std::move(spool), paper.layout, docName)) {
         return nullptr;
     }
     return job;
 }
 
-bool QtPrintJob::begin(const QPageLayout& layout, const QString& docName) {
-    printer_.setDocName(docName);
-    return printer_.setPageLayout(layout) && painter_.begin(&printer_);
+bool QtPrintJob::begin(std::unique_ptr<QFile> output, const QPageLayout& layout,
+                       const QString& docName) {
+    output_ = std::move(output);
+    writer_ = std::make_unique<QPdfWriter>(output_.get());
+    writer_->setResolution(resolution);
+    writer_->setTitle(docName);
+    docName_ = docName;
+    if (!writer_->setPageLayout(layout) || !painter_.begin(writer_.get())) {
+        return false;
+    }
+    pageWidth_ = writer_->width();
+    pageHeight_ = writer_->height();
+    return true;
 }
 
 void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
@@ -115,31 +111,45 @@ void QtPrintJob::setFont(std::u16string_view name, int32_t points) {
     font.setPointSize(points);
     painter_.setFont(font);
     metrics_.emplace(painter_.fontMetrics());
-    lastShaped_ = nullptr;
-    shaped_.clear();
+    charGlyphs_.fill(std::nullopt);
 }
 
-const QtPrintJob::ShapedText& QtPrintJob::shape(std::u16string_view text) const {
-    if (lastShaped_ != nullptr && lastShaped_->first == text) {
-        return lastShaped_->second;
+std::unique_ptr<QTextLayout> QtPrintJob::shapeWhole(std::u16string_view text) const {
+    auto layout = std::make_unique<QTextLayout>(QString::fromUtf16(text.data(), text.size()),
+                                                painter_.font(), writer_.get());
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+}
+
+const std::optional<QtPrintJob::CharGlyph>& QtPrintJob::charGlyph(char16_t c) const {
+    std::optional<std::optional<CharGlyph>>& known = charGlyphs_[c];
+    if (!known) {
+        // Only a character that is one glyph of one font, and that moves the pen by its
+        // natural width, can be put together with others.
+        const std::unique_ptr<QTextLayout> layout = shapeWhole(std::u16string_view(&c, 1));
+        const QList<QGlyphRun> runs = layout->glyphRuns();
+        known.emplace();
+        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1) {
+            const QTextLine line = layout->lineAt(0);
+            *known = CharGlyph{runs[0].rawFont(), runs[0].glyphIndexes()[0],
+                               runs[0].positions()[0] - QPointF(0, line.ascent()),
+                               line.naturalTextWidth()};
+        }
     }
-    if (const auto found = shaped_.find(text); found != shaped_.end()) {
-        lastShaped_ = &*found;
-        return found->second;
+    return *known;
+}
+
+bool QtPrintJob::compose(std::u16string_view text) const {
+    textGlyphs_.clear();
+    for (const char16_t c : text) {
+        if (c >= composedChars || !charGlyph(c)) {
+            return false;
+        }
+        textGlyphs_.push_back(&*charGlyph(c));
     }
-    if (shaped_.size() >= maxShapedTexts) {
-        lastShaped_ = nullptr;
-        shaped_.clear();
-    }
-    const QString string = QString::fromUtf16(text.data(), text.size());
-    // The layout only reads the printer's resolution.
-    QTextLayout layout(string, painter_.font(), const_cast<QPrinter*>(&printer_));
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    ShapedText shaped{fontMetrics().horizontalAdvance(string), line.ascent(), inkedGlyphs(layout)};
-    lastShaped_ = &*shaped_.emplace(std::u16string(text), std::move(shaped)).first;
-    return lastShaped_->second;
+    return true;
 }
 
 const QFontMetrics& QtPrintJob::fontMetrics() const {
@@ -150,44 +160,56 @@ const QFontMetrics& QtPrintJob::fontMetrics() const {
 }
 
 TextExtent QtPrintJob::measure(std::u16string_view text) const {
-    return {shape(text).width, fontMetrics().height()};
+    if (compose(text)) {
+        qreal width = 0;
+        for (const CharGlyph* glyph : textGlyphs_) {
+            width += glyph->advance;
+        }
+        return {qRound(width), fontMetrics().height()};
+    }
+    return {fontMetrics().horizontalAdvance(QString::fromUtf16(text.data(), text.size())),
+            fontMetrics().height()};
 }
 
 int32_t QtPrintJob::charHeight() const {
     return fontMetrics().height();
 }
 
-int32_t QtPrintJob::pageWidth() const {
-    return printer_.width();
-}
-
-int32_t QtPrintJob::pageHeight() const {
-    return printer_.height();
-}
-
+// Blanks are drawn like every other character: they leave no ink, but a PDF reader takes the
+// text, blanks included, from the glyphs drawn.
 void QtPrintJob::drawText(int32_t x, int32_t y, std::u16string_view text) {
     if (y != lineY_) {
         drawLine();
         lineY_ = y;
     }
-    const ShapedText& shaped = shape(text);
-    const QPointF origin(x, y + fontMetrics().ascent() - shaped.ascent);
-    for (const QGlyphRun& run : shaped.glyphs) {
-        addToLine(origin, run);
+    const qreal baseline = y + fontMetrics().ascent();
+    if (compose(text)) {
+        QPointF pen(x, baseline);
+        for (const CharGlyph* glyph : textGlyphs_) {
+            LineRun& run = lineRun(glyph->font);
+            run.indexes.append(glyph->index);
+            run.positions.append(pen + glyph->offset);
+            pen.rx() += glyph->advance;
+        }
+        return;
+    }
+    const std::unique_ptr<QTextLayout> layout = shapeWhole(text);
+    // The same sums the painter forms for a layout drawn with its top-left corner at (x, y).
+    const QPointF origin(x, baseline - layout->lineAt(0).ascent());
+    for (const QGlyphRun& glyphs : layout->glyphRuns()) {
+        LineRun& run = lineRun(glyphs.rawFont());
+        run.indexes.append(glyphs.glyphIndexes());
+        for (const QPointF& position : glyphs.positions()) {
+            run.positions.append(origin + position);
+        }
     }
 }
 
-void QtPrintJob::addToLine(QPointF origin, const QGlyphRun& run) {
-    const QRawFont font = run.rawFont();
+QtPrintJob::LineRun& QtPrintJob::lineRun(const QRawFont& font) {
     if (line_.empty() || !(line_.back().font == font)) {
         line_.push_back({font, {}, {}});
     }
-    LineRun& target = line_.back();
-    target.indexes.append(run.glyphIndexes());
-    for (const QPointF& position : run.positions()) {
-        // The same sum the painter forms for a run drawn at origin.
-        target.positions.append(origin + position);
-    }
+    return line_.back();
 }
 
 void QtPrintJob::drawLine() {
@@ -203,28 +225,27 @@ void QtPrintJob::drawLine() {
 
 void QtPrintJob::newPage() {
     drawLine();
-    if (!printer_.newPage()) {
+    if (!writer_->newPage()) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
 }
 
-void QtPrintJob::end() {
+void QtPrintJob::end(ProgressReporter* progress) {
     drawLine();
-    const bool ended = painter_.end();
-    const QPrinter::PrinterState state = printer_.printerState();
-    if (!ended || state == QPrinter::Error || state == QPrinter::Aborted ||
-        !pdfIsWhole(printer_.outputFileName())) {
+    if (!painter_.end() || !pdfIsWhole(*output_)) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
     if (queue_) {
-        sendPdfToCupsQueue(*queue_, spool_->fileName(), printer_.pageLayout().pageSize().key(),
-                           printer_.docName());
+        runBesideGui(progress, [&](const std::atomic<bool>& cancelled) {
+            CupsQueues(cancelled).print(*queue_, output_->handle(), media_, docName_);
+        });
     }
 }
 
 void QtPrintJob::abort() noexcept {
-    // A document for a queue is simply never sent. A PDF file cannot be withdrawn once begun;
-    // ending it is the only way to free the printer, and it then holds what was placed so far.
+    // A document for a queue is simply never sent, and its spool goes with the job. A PDF file
+    // cannot be withdrawn once begun; ending it is the only way to free the printer, and it then
+    // holds what was placed so far.
     queue_.reset();
     if (painter_.isActive()) {
         try {
@@ -232,9 +253,6 @@ void QtPrintJob::abort() noexcept {
         } catch (...) {
             line_.clear(); // out of memory while discarding: the line in progress is lost with it
         }
-    }
-    printer_.abort();
-    if (painter_.isActive()) {
         painter_.end();
     }
 }
@@ -251,33 +269,41 @@ std::unique_ptr<QtPrintDevice> QtPrintDevice::pdfFile(const QString& path) {
     return device;
 }
 
-std::optional<std::u16string> QtPrintDevice::defaultPrinter() {
+std::optional<std::u16string> QtPrintDevice::defaultPrinter(ProgressReporter* progress) {
     if (pdfPath_) {
         return pdfPrinterName.toStdU16String();
     }
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull() || !QPrinterInfo::availablePrinterNames().contains(info.printerName())) {
+    std::optional<QString> queue;
+    runBesideGui(progress, [&](const std::atomic<bool>& cancelled) {
+        queue = CupsQueues(cancelled).defaultQueue();
+    });
+    if (!queue) {
         return std::nullopt;
     }
-    return info.printerName().toStdU16String();
+    return queue->toStdU16String();
 }
 
-bool QtPrintDevice::startJob(const std::u16string& printer, std::u16string_view documentName) {
+bool QtPrintDevice::startJob(const std::u16string& printer, std::u16string_view documentName,
+                             ProgressReporter* progress) {
     const QString docName = QString::fromUtf16(documentName.data(), documentName.size());
     if (pdfPath_) {
         job_ = QtPrintJob::toPdfFile(*pdfPath_, docName);
     } else {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdU16String(printer));
-        job_ = info.isNull() ? nullptr : QtPrintJob::toQueue(info, docName);
+        const QString queue = QString::fromStdU16String(printer);
+        QueuePaper paper;
+        runBesideGui(progress, [&](const std::atomic<bool>& cancelled) {
+            paper = CupsQueues(cancelled).paper(queue);
+        });
+        job_ = QtPrintJob::toQueue(queue, paper, docName);
     }
     return job_ != nullptr;
 }
 
 // The job is gone once it has ended, whether or not the printer took it: with it go its painter
-// and its spool file.
-void QtPrintDevice::endJob() {
+// and its spool.
+void QtPrintDevice::endJob(ProgressReporter* progress) {
     const std::unique_ptr<QtPrintJob> job = std::move(job_);
-    job->end();
+    job->end(progress);
 }
 
 void QtPrintDevice::abortJob() noexcept {

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "app/cups_queue.h"
 #include "files/printer.h"
 
+#include <QFile>
 #include <QFontMetrics>
-#include <QGlyphRun>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
 #include <QRawFont>
 #include <QString>
-#include <QTemporaryFile>
+#include <QTextLayout>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace chisq {
@@ -25,33 +25,38 @@ class QtPrintJob {
   public:
     // A job whose document is the PDF file at path. nullptr when the file cannot be written.
     static std::unique_ptr<QtPrintJob> toPdfFile(const QString& path, const QString& docName);
-    // A job for a CUPS queue, on the queue's paper, sent to the queue when it ends; nothing
-    // reaches the queue before. nullptr when the queue or a spool file cannot be opened.
-    static std::unique_ptr<QtPrintJob> toQueue(const QPrinterInfo& queue, const QString& docName);
+    // A job for a CUPS queue on the given paper, sent to the queue when it ends; nothing reaches
+    // the queue before. The document is spooled into a file with no name, so nothing is left
+    // behind however the program ends. nullptr when no spool can be made.
+    static std::unique_ptr<QtPrintJob> toQueue(const QString& queue, const QueuePaper& paper,
+                                               const QString& docName);
 
     void setFont(std::u16string_view name, int32_t points);
     TextExtent measure(std::u16string_view text) const;
     int32_t charHeight() const;
-    int32_t pageWidth() const;
-    int32_t pageHeight() const;
+    int32_t pageWidth() const { return pageWidth_; }
+    int32_t pageHeight() const { return pageHeight_; }
     void drawText(int32_t x, int32_t y, std::u16string_view text);
     // Throws EPrinter (InvalidPrinter) when the printer cannot begin the page.
     void newPage();
     // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
-    // job.
-    void end();
+    // job, ECancelled when the user cancelled while it was handed over.
+    void end(ProgressReporter* progress);
     void abort() noexcept;
 
   private:
-    // A text as the current font shapes it: its width, and its glyphs placed below a top-left
-    // corner at (0, 0), their baseline `ascent` below it.
-    struct ShapedText {
-        int32_t width;
-        qreal ascent;
-        QList<QGlyphRun> glyphs;
+    // A character shaped alone in the current font: its glyph, placed from the pen on the
+    // baseline, and how far it moves the pen. A text of such characters is put together from
+    // them, at the positions its own shaping gives (the characters of a listing neither kern nor
+    // join), since shaping each of a million different fields would cost far more than drawing.
+    struct CharGlyph {
+        QRawFont font;
+        quint32 index = 0;
+        QPointF offset;
+        qreal advance = 0;
     };
-    // Shaping costs far more than drawing, and a listing repeats the same few fields.
-    static constexpr size_t maxShapedTexts = 4096;
+    // The characters put together so: ASCII, which holds every field of a listing.
+    static constexpr char16_t composedChars = 0x80;
 
     // Glyphs of one font placed on the line in progress, in page coordinates.
     struct LineRun {
@@ -61,32 +66,35 @@ class QtPrintJob {
     };
 
     QtPrintJob() = default;
-    bool begin(const QPageLayout& layout, const QString& docName);
-    const ShapedText& shape(std::u16string_view text) const;
+    bool begin(std::unique_ptr<QFile> output, const QPageLayout& layout, const QString& docName);
+    // Puts the glyph of each character of text into textGlyphs_; false when text must be shaped
+    // whole.
+    bool compose(std::u16string_view text) const;
+    const std::optional<CharGlyph>& charGlyph(char16_t c) const;
+    // The text laid out as one line in the current font.
+    std::unique_ptr<QTextLayout> shapeWhole(std::u16string_view text) const;
     const QFontMetrics& fontMetrics() const;
     // Each call into the PDF engine costs as much as the glyphs it writes, so the texts of a line
     // are collected, at exactly their own positions, and drawn as one run per font.
-    void addToLine(QPointF origin, const QGlyphRun& run);
+    LineRun& lineRun(const QRawFont& font);
     void drawLine();
 
     std::optional<QString> queue_;
-    std::unique_ptr<QTemporaryFile> spool_; // the document on its way to the queue
-    QPrinter printer_{QPrinter::HighResolution};
+    QString media_; // the queue's paper
+    QString docName_;
+    std::unique_ptr<QFile> output_; // the PDF file, or the spool of a queue's document
+    std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     mutable std::optional<QFontMetrics> metrics_; // of the current font
-    // Texts shaped in the current font, found by their own UTF-16 units: a listing looks up every
-    // field twice (measured, then drawn), and a QString key per look-up costs an allocation.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view text) const {
-            return std::hash<std::u16string_view>{}(text);
-        }
-    };
-    using ShapedTexts = std::unordered_map<std::u16string, ShapedText, TextHash, std::equal_to<>>;
-    mutable ShapedTexts shaped_;
-    mutable const ShapedTexts::value_type* lastShaped_ = nullptr; // the text looked up last
-    std::vector<LineRun> line_; // drawn when the line or the page changes
+    // The composed characters in the current font, each shaped the first time it is used.
+    mutable std::array<std::optional<std::optional<CharGlyph>>, composedChars> charGlyphs_;
+    mutable std::vector<const CharGlyph*> textGlyphs_; // of the text composed last
+    std::vector<LineRun> line_;                        // drawn when the line or the page changes
     int32_t lineY_ = 0;
+    // The page in device units, asked for at every piece placed; the writer works it out afresh
+    // from the page layout each time.
+    int32_t pageWidth_ = 0;
+    int32_t pageHeight_ = 0;
 };
 
 // The system's printers as Qt sees them (CUPS on Linux), or, for tests, a PDF file that stands
@@ -96,11 +104,13 @@ class QtPrintDevice : public PrintDevice {
   public:
     static std::unique_ptr<QtPrintDevice> pdfFile(const QString& path);
 
-    std::optional<std::u16string> defaultPrinter() override;
-    bool startJob(const std::u16string& printer, std::u16string_view documentName) override;
+    // The scheduler is asked on a thread of its own while progress hears how long it takes.
+    std::optional<std::u16string> defaultPrinter(ProgressReporter* progress) override;
+    bool startJob(const std::u16string& printer, std::u16string_view documentName,
+                  ProgressReporter* progress) override;
     // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
-    // job.
-    void endJob() override;
+    // job, ECancelled when the user cancelled while it was handed over.
+    void endJob(ProgressReporter* progress) override;
     void abortJob() noexcept override;
 
     void setFont(std::u16string_view name, int32_t points) override;

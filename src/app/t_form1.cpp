@@ -15,7 +15,6 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <iterator>
 
 // The icon lives in this static library's resources, which the linker keeps only when they are
@@ -120,16 +119,9 @@ void TForm1::setDesignTabOrder() {
     }
 }
 
-// One command at a time: a long command lets the event loop run while its progress dialog is
-// up, and a click that slipped through then must not start a second command inside it.
 void TForm1::wireClick(QPushButton* button, void (TForm1::*handler)(QObject*)) {
-    connect(button, &QPushButton::clicked, this, [this, button, handler] {
-        if (commandRunning_) {
-            return;
-        }
-        const QScopedValueRollback running(commandRunning_, true);
-        runGuarded([&] { (this->*handler)(button); });
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, button, handler] { runCommand([&] { (this->*handler)(button); }); });
 }
 
 void TForm1::wireHandlers() {

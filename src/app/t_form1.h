@@ -52,7 +52,6 @@ class TForm1 : public QWidget {
     void wireHandlers();
 
     std::unique_ptr<Printer> printer_; // made at the first print, kept for the rest of the run
-    bool commandRunning_ = false;      // a button's handler has not returned yet
 };
 
 // The one main window of the run, set as soon as it exists, before its creation handler runs.

@@ -63,7 +63,7 @@ void writeListing(TextFile& file, Printer& printer, const CountTable& table,
 void printListing(const Grid& grid, Printer& printer, ProgressReporter* progress) {
     const CountTable table = readAllCounts(grid, progress);
     const CodePage& codePage = CodePage::system();
-    PrinterChannel channel(printer, codePage);
+    PrinterChannel channel(printer, codePage, progress);
     TextFile file(codePage, TextFile::LineEnd::Lf);
     file.bind(channel);
     file.openWrite(u"");

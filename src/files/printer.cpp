@@ -50,15 +50,15 @@ Printer::~Printer() {
         return;
     }
     try {
-        device_->endJob();
+        device_->endJob(nullptr);
     } catch (...) {
         // Nobody is left to tell at the end of the run; the job goes as far as it got.
     }
 }
 
-const std::u16string& Printer::findDefaultPrinter() {
+const std::u16string& Printer::findDefaultPrinter(ProgressReporter* progress) {
     if (!printerName_) {
-        printerName_ = device_->defaultPrinter();
+        printerName_ = device_->defaultPrinter(progress);
         if (!printerName_) {
             throw EPrinter(EPrinter::Reason::NoDefaultPrinter);
         }
@@ -66,11 +66,11 @@ const std::u16string& Printer::findDefaultPrinter() {
     return *printerName_;
 }
 
-void Printer::beginDoc(std::u16string_view documentName) {
+void Printer::beginDoc(std::u16string_view documentName, ProgressReporter* progress) {
     if (printing_) {
         throw EPrinter(EPrinter::Reason::AlreadyPrinting);
     }
-    if (!device_->startJob(findDefaultPrinter(), documentName)) {
+    if (!device_->startJob(findDefaultPrinter(progress), documentName, progress)) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
     printing_ = true;
@@ -83,10 +83,10 @@ PrintDevice& Printer::surface() {
     return *device_;
 }
 
-void Printer::endDoc() {
+void Printer::endDoc(ProgressReporter* progress) {
     if (printing_) {
         printing_ = false;
-        device_->endJob();
+        device_->endJob(progress);
     }
 }
 
@@ -145,11 +145,12 @@ void PrintLayout::newLine() {
     h_ = 0;
 }
 
-PrinterChannel::PrinterChannel(Printer& printer, const CodePage& codePage)
-    : printer_(printer), codePage_(codePage) {}
+PrinterChannel::PrinterChannel(Printer& printer, const CodePage& codePage,
+                               ProgressReporter* progress)
+    : printer_(printer), codePage_(codePage), progress_(progress) {}
 
 void PrinterChannel::open() {
-    printer_.beginDoc(u"");
+    printer_.beginDoc(u"", progress_);
     layout_.emplace(printer_.surface());
 }
 
@@ -175,7 +176,7 @@ void PrinterChannel::close() {
         return;
     }
     layout_.reset();
-    printer_.endDoc();
+    printer_.endDoc(progress_);
 }
 
 void PrinterChannel::abandon() noexcept {

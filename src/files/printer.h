@@ -12,6 +12,8 @@
 
 namespace chisq {
 
+class ProgressReporter;
+
 // The printer refused to start a job.
 class EPrinter : public Exception {
   public:
@@ -47,20 +49,23 @@ struct TextExtent {
 
 // The system's printing service as the printer drives it: the default printer, and one job at a
 // time drawn page by page. A page is in device units of the printer, origin at the top-left
-// corner of the printable area, which is the whole page the printer may use.
+// corner of the printable area, which is the whole page the printer may use. The calls that wait
+// for the system hear of the command's progress reporter (nullptr for none), which may stop them
+// with ECancelled.
 class PrintDevice {
   public:
     virtual ~PrintDevice() = default;
 
     // The system's default printer; nullopt when there is none or it is not among the printers
     // the system lists. A query that fails for another reason throws EOSError.
-    virtual std::optional<std::u16string> defaultPrinter() = 0;
+    virtual std::optional<std::u16string> defaultPrinter(ProgressReporter* progress) = 0;
 
     // Starts a job with its first page on the named printer; false when the printer cannot be
     // opened for drawing.
-    virtual bool startJob(const std::u16string& printer, std::u16string_view documentName) = 0;
+    virtual bool startJob(const std::u16string& printer, std::u16string_view documentName,
+                          ProgressReporter* progress) = 0;
     // Ends the current page and hands the document to the printer.
-    virtual void endJob() = 0;
+    virtual void endJob(ProgressReporter* progress) = 0;
     // Discards the job. Runs while an exception is on its way out, so it must not throw.
     virtual void abortJob() noexcept = 0;
 
@@ -86,7 +91,8 @@ class Printer {
 
     // Starts a job with its first page. Throws EPrinter when a job is already open, when there is
     // no default printer or when it cannot be opened for drawing; EOSError when the query fails.
-    void beginDoc(std::u16string_view documentName);
+    // The progress reporter hears how long the system takes and may stop it with ECancelled.
+    void beginDoc(std::u16string_view documentName, ProgressReporter* progress = nullptr);
 
     bool printing() const { return printing_; }
 
@@ -94,14 +100,14 @@ class Printer {
     PrintDevice& surface();
 
     // Ends the job; the document goes to the printer. The printer is free again even when this
-    // throws.
-    void endDoc();
+    // throws (ECancelled included, when the reporter stopped the hand-over).
+    void endDoc(ProgressReporter* progress = nullptr);
 
     // Discards the open job, if any.
     void abort() noexcept;
 
   private:
-    const std::u16string& findDefaultPrinter();
+    const std::u16string& findDefaultPrinter(ProgressReporter* progress);
 
     std::unique_ptr<PrintDevice> device_;
     std::optional<std::u16string> printerName_;
@@ -139,7 +145,9 @@ class PrintLayout {
 // page, cut at each LF into pieces that are placed on the page, and each LF starts a new line.
 class PrinterChannel : public TextDevice {
   public:
-    PrinterChannel(Printer& printer, const CodePage& codePage);
+    // The progress reporter, if any, hears how long the system takes to start and take the job.
+    PrinterChannel(Printer& printer, const CodePage& codePage,
+                   ProgressReporter* progress = nullptr);
 
     void open() override;
     void write(std::string_view bytes) override;
@@ -151,6 +159,7 @@ class PrinterChannel : public TextDevice {
   private:
     Printer& printer_;
     const CodePage& codePage_;
+    ProgressReporter* progress_;
     std::optional<PrintLayout> layout_; // while a job is open
     std::u16string piece_;
 };

@@ -65,12 +65,6 @@ std::u16string_view trimmedCell(std::u16string_view text) {
                         : std::u16string_view();
 }
 
-// What a cell line read back would lose: a LF ends the line, a CR not followed by LF is dropped
-// and Ctrl-Z ends the file's data.
-bool breaksCellLine(char16_t ch) {
-    return ch == u'\n' || ch == u'\r' || ch == u'\x1a';
-}
-
 std::u16string_view savableCell(std::u16string_view text, int32_t col, int32_t row) {
     const std::u16string_view line = trimmedCell(text);
     if (std::any_of(line.begin(), line.end(), breaksCellLine)) {
@@ -148,6 +142,12 @@ ETableTooLarge::ETableTooLarge()
 ECellNotSavable::ECellNotSavable(int32_t col, int32_t row)
     : Exception(u"Cells[" + decimalText(col) + u"," + decimalText(row) +
                 u"] の文字列に改行または Ctrl-Z があり、表を保存できません") {}
+
+// What a cell line read back would lose: a LF ends the line, a CR not followed by LF is dropped
+// and Ctrl-Z ends the file's data.
+bool breaksCellLine(char16_t ch) {
+    return ch == u'\n' || ch == u'\r' || ch == u'\x1a';
+}
 
 void saveTable(const Grid& grid, const FileName& name, const CodePage& codePage,
                ProgressReporter* progress) {

@@ -31,6 +31,9 @@ class ECellNotSavable : public Exception {
     ECellNotSavable(int32_t col, int32_t row);
 };
 
+// LF, CR and Ctrl-Z: what ends or breaks a cell's line in a table file.
+bool breaksCellLine(char16_t ch);
+
 // Writes the grid's data cells, trimmed, column by column after the two counts. The target is
 // replaced only when the file is complete, so a cancel through progress or a cell that cannot be
 // saved (ECellNotSavable) leaves it as it was.

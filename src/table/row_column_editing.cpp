@@ -55,14 +55,14 @@ class GridAxis {
     bool rows_;
 };
 
-// One more line at the end; returns the new count. A row count already at the largest integer
+// `more` lines at the end; returns the new count. A row count already at the largest integer
 // cannot grow: the grid refuses it as it refuses too many columns, instead of wrapping round to a
 // count below 1 and losing the table.
-int32_t growByOne(GridAxis axis) {
-    if (axis.lineCount() == std::numeric_limits<int32_t>::max()) {
+int32_t growBy(GridAxis axis, int32_t more) {
+    if (axis.lineCount() > std::numeric_limits<int32_t>::max() - more) {
         throw EInvalidGridOperation();
     }
-    axis.setLineCount(axis.lineCount() + 1);
+    axis.setLineCount(axis.lineCount() + more);
     return axis.lineCount();
 }
 
@@ -101,12 +101,11 @@ void shiftTowardsStart(GridAxis axis, int32_t first, int32_t last) {
     }
 }
 
-// The line count has just grown by one. The new last line gets blank cells; unless the selected
-// line was the last data line (or no data line is selected), the lines below the selected one
-// move on by one and the line directly after it becomes the blank one.
+// The line count has just grown by one, and the new last line has blank cells. Unless the
+// selected line was the last data line (or no data line is selected), the lines below the
+// selected one move on by one and the line directly after it becomes the blank one.
 void insertBlankLineAfter(GridAxis axis, int32_t selected) {
     const int32_t count = axis.lineCount();
-    blankLine(axis, count - 1);
     if (selected <= 0 || selected >= count - 2) {
         return;
     }
@@ -146,23 +145,41 @@ void applyStartupState(Grid& grid, int32_t labelWidth) {
     grid.setCurrent({1, 1});
 }
 
-void addRow(Grid& grid) {
+void appendRows(Grid& grid, int32_t count) {
     GridBulkUpdate bulk(grid);
     const GridAxis rows = GridAxis::rows(grid);
-    const int32_t selected = rows.selectedLine();
-    const int32_t count = growByOne(rows);
-    writeLabel(rows, count - 1);
-    insertBlankLineAfter(rows, selected);
+    const int32_t end = growBy(rows, count);
+    for (int32_t row = end - count; row < end; ++row) {
+        writeLabel(rows, row);
+        blankLine(rows, row);
+    }
+}
+
+void appendColumns(Grid& grid, int32_t count, int32_t labelWidth) {
+    GridBulkUpdate bulk(grid);
+    const GridAxis columns = GridAxis::columns(grid);
+    const int32_t end = growBy(columns, count);
+    for (int32_t col = end - count; col < end; ++col) {
+        grid.setColWidth(col, labelWidth);
+    }
+    relabelAll(columns);
+    for (int32_t col = end - count; col < end; ++col) {
+        blankLine(columns, col);
+    }
+}
+
+void addRow(Grid& grid) {
+    GridBulkUpdate bulk(grid);
+    const int32_t selected = GridAxis::rows(grid).selectedLine();
+    appendRows(grid, 1);
+    insertBlankLineAfter(GridAxis::rows(grid), selected);
 }
 
 void addColumn(Grid& grid, int32_t labelWidth) {
     GridBulkUpdate bulk(grid);
-    const GridAxis columns = GridAxis::columns(grid);
-    const int32_t selected = columns.selectedLine();
-    const int32_t count = growByOne(columns);
-    grid.setColWidth(count - 1, labelWidth);
-    relabelAll(columns);
-    insertBlankLineAfter(columns, selected);
+    const int32_t selected = GridAxis::columns(grid).selectedLine();
+    appendColumns(grid, 1, labelWidth);
+    insertBlankLineAfter(GridAxis::columns(grid), selected);
 }
 
 void deleteRow(Grid& grid) {

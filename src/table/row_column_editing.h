@@ -27,4 +27,11 @@ void addColumn(Grid& grid, int32_t labelWidth);
 void deleteRow(Grid& grid);
 void deleteColumn(Grid& grid);
 
+// The end of the add commands: count more rows (columns) after the last, each with its label
+// (every column label is written again, as the add column command does), blank data cells and,
+// for columns, the label column width. Too many columns, or rows beyond the largest count, raise
+// EInvalidGridOperation before anything changes.
+void appendRows(Grid& grid, int32_t count);
+void appendColumns(Grid& grid, int32_t count, int32_t labelWidth);
+
 } // namespace chisq

@@ -1,103 +1,239 @@
 #include "table/statistics_json.h"
 
+#include <algorithm>
 #include <charconv>
-#include <nlohmann/json.hpp>
+#include <cmath>
+#include <vector>
 
 namespace chisq {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+constexpr size_t pieceSize = 64 * 1024;
+// Room for the longest token: a key, or a number (at most 24 characters) with its comma.
+constexpr size_t tokenRoom = 64;
 
-Json optionalNumber(const std::optional<double>& value) {
-    return value ? Json(*value) : Json(nullptr);
+// JSON text into a buffer handed to the sink whenever a piece is full. Numbers are formed in
+// place. Keys are the program's own ASCII names, so they need no escaping; commas between members
+// and elements are placed here.
+class JsonWriter {
+  public:
+    explicit JsonWriter(const JsonSink& sink) : sink_(sink), buffer_(pieceSize + tokenRoom) {}
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    void key(std::string_view name) {
+        separate();
+        put('"');
+        std::copy(name.begin(), name.end(), buffer_.data() + used_);
+        used_ += name.size();
+        put('"');
+        put(':');
+        afterKey_ = true;
+    }
+
+    // The shortest text that reads back as the same double (std::to_chars); null for a value
+    // that JSON cannot carry (infinite).
+    void number(double value) {
+        if (!std::isfinite(value)) {
+            null();
+            return;
+        }
+        separate();
+        used_ = size_t(
+            std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
+            buffer_.data());
+        spill();
+    }
+    void integer(int64_t value) {
+        separate();
+        used_ = size_t(
+            std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
+            buffer_.data());
+        spill();
+    }
+    void number(const std::optional<double>& value) {
+        if (value) {
+            number(*value);
+        } else {
+            null();
+        }
+    }
+    void null() {
+        separate();
+        for (char c : std::string_view("null")) {
+            put(c);
+        }
+        spill();
+    }
+
+    void finish() {
+        sink_(std::string_view(buffer_.data(), used_));
+        used_ = 0;
+    }
+
+  private:
+    void put(char c) { buffer_[used_++] = c; }
+    void open(char bracket) {
+        separate();
+        put(bracket);
+        first_ = true;
+    }
+    void close(char bracket) {
+        put(bracket);
+        first_ = false;
+        spill();
+    }
+    // A comma before every member and element but the first; none right after a key.
+    void separate() {
+        if (afterKey_) {
+            afterKey_ = false;
+        } else if (!first_) {
+            put(',');
+        }
+        first_ = false;
+    }
+    // Whatever is written next finds its room below pieceSize + tokenRoom.
+    void spill() {
+        if (used_ >= pieceSize) {
+            finish();
+        }
+    }
+
+    const JsonSink& sink_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    bool first_ = true;
+    bool afterKey_ = false;
+};
+
+void writeTest(JsonWriter& out, std::string_view name, const std::optional<ChiSquareTest>& test) {
+    out.key(name);
+    if (!test) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    out.key("statistic");
+    out.number(test->statistic);
+    out.key("df");
+    out.integer(test->df);
+    out.key("p_value");
+    out.number(test->pValue);
+    out.endObject();
 }
 
-Json testObject(const ChiSquareTest& test) {
-    return Json{
-        {"statistic", test.statistic}, {"df", test.df}, {"p_value", optionalNumber(test.pValue)}};
+void writeFisher(JsonWriter& out, const std::optional<FisherExactTest>& test) {
+    out.key("fisher_exact");
+    if (!test) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    out.key("p_value");
+    out.number(test->pValue);
+    out.key("p_less");
+    out.number(test->pLess);
+    out.key("p_greater");
+    out.number(test->pGreater);
+    out.endObject();
 }
 
-// Row by row into an array per row; an empty vector is a matrix of nulls.
-Json matrix(const std::vector<double>& values, int32_t rows, int32_t cols) {
-    Json result = Json::array();
-    Json::array_t& resultRows = result.get_ref<Json::array_t&>();
-    resultRows.reserve(size_t(rows));
-    for (int32_t r = 0; r < rows; ++r) {
-        Json::array_t row;
-        row.reserve(size_t(cols));
-        for (int32_t c = 0; c < cols; ++c) {
-            row.emplace_back(values.empty() ? Json(nullptr) : Json(values[size_t(r) * cols + c]));
-        }
-        resultRows.emplace_back(std::move(row));
+void writeEffectSize(JsonWriter& out, std::string_view name,
+                     const std::optional<EffectSize>& effect) {
+    out.key(name);
+    if (!effect) {
+        out.null();
+        return;
     }
-    return result;
+    out.beginObject();
+    out.key("estimate");
+    out.number(effect->estimate);
+    out.key("ci_low");
+    out.number(effect->ciLow);
+    out.key("ci_high");
+    out.number(effect->ciHigh);
+    out.key("confidence");
+    out.number(effectSizeConfidence);
+    out.endObject();
 }
 
-// nlohmann writes a double in a form that reads back exactly but is not always the shortest one
-// (4.1752050594835004e+78 for 4.1752050594835e+78, 25000.0 for 25000), so its floating-point
-// numbers go through std::to_chars; everything else is the library's own output.
-void write(const Json& value, std::string& out) {
-    switch (value.type()) {
-    case Json::value_t::object: {
-        out += '{';
-        const char* separator = "";
-        for (const auto& [key, item] : value.items()) {
-            out += separator;
-            out += Json(key).dump();
-            out += ':';
-            write(item, out);
-            separator = ",";
+void writeMonteCarlo(JsonWriter& out, const std::optional<MonteCarloTest>& test) {
+    out.key("monte_carlo");
+    if (!test) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    out.key("p_value");
+    out.number(test->pValue);
+    out.key("replicates");
+    out.integer(test->replicates);
+    out.key("seed");
+    out.integer(test->seed);
+    out.endObject();
+}
+
+// Row by row into an array per row, each value formed as it is written.
+template <class Value>
+void writeMatrix(JsonWriter& out, std::string_view name, const CellStatistics& cells, Value value) {
+    out.key(name);
+    out.beginArray();
+    for (int32_t r = 1; r <= cells.table().rows; ++r) {
+        out.beginArray();
+        for (int32_t c = 1; c <= cells.table().cols; ++c) {
+            value(r, c);
         }
-        out += '}';
-        break;
+        out.endArray();
     }
-    case Json::value_t::array: {
-        out += '[';
-        const char* separator = "";
-        for (const Json& item : value) {
-            out += separator;
-            write(item, out);
-            separator = ",";
-        }
-        out += ']';
-        break;
-    }
-    case Json::value_t::number_float: {
-        char digits[32];
-        const std::to_chars_result end =
-            std::to_chars(std::begin(digits), std::end(digits), value.get<double>());
-        out.append(digits, end.ptr);
-        break;
-    }
-    default:
-        out += value.dump();
-    }
+    out.endArray();
 }
 
 } // namespace
 
-std::string statisticsJson(const IndependenceStatistics& s) {
-    const Json document{
-        {"columns", s.cols},
-        {"rows", s.rows},
-        {"total", s.total},
-        {"pearson", testObject(s.pearson)},
-        {"likelihood_ratio", testObject(s.likelihoodRatio)},
-        {"yates", s.yates ? testObject(*s.yates) : Json(nullptr)},
-        {"fisher_exact",
-         s.fisherExactPValue ? Json{{"p_value", *s.fisherExactPValue}} : Json(nullptr)},
-        {"cramers_v", optionalNumber(s.cramersV)},
-        {"min_expected", s.minExpected},
-        {"expected_below_5", s.expectedBelow5},
-        {"expected", matrix(s.expected, s.rows, s.cols)},
-        {"adjusted_residuals", matrix(s.adjustedResiduals, s.rows, s.cols)},
-    };
-    std::string out;
-    // About 20 bytes a number in the two matrices.
-    out.reserve(40 * s.expected.size() + 1024);
-    write(document, out);
-    return out;
+void writeStatisticsJson(const IndependenceStatistics& s, const CellStatistics& cells,
+                         const JsonSink& sink) {
+    JsonWriter out(sink);
+    out.beginObject();
+    out.key("columns");
+    out.integer(s.cols);
+    out.key("rows");
+    out.integer(s.rows);
+    out.key("total");
+    out.integer(s.total);
+    writeTest(out, "pearson", s.pearson);
+    writeTest(out, "likelihood_ratio", s.likelihoodRatio);
+    writeTest(out, "yates", s.yates);
+    writeFisher(out, s.fisherExact);
+    out.key("cramers_v");
+    out.number(s.cramersV);
+    out.key("min_expected");
+    out.number(s.minExpected);
+    out.key("expected_below_5");
+    out.integer(s.expectedBelow5);
+    writeMatrix(out, "expected", cells, [&](int32_t r, int32_t c) {
+        out.number(static_cast<double>(cells.expected(r, c)));
+    });
+    std::optional<AdjustedResiduals> residuals;
+    if (cells.residualsDefined()) {
+        residuals.emplace(cells);
+    }
+    writeMatrix(out, "adjusted_residuals", cells, [&](int32_t r, int32_t c) {
+        if (residuals) {
+            out.number(static_cast<double>(residuals->at(cells.deviation(r, c), r, c)));
+        } else {
+            out.null();
+        }
+    });
+    writeEffectSize(out, "odds_ratio", s.oddsRatio);
+    writeEffectSize(out, "relative_risk", s.relativeRisk);
+    writeTest(out, "linear_by_linear", s.linearByLinear);
+    writeMonteCarlo(out, s.monteCarlo);
+    out.endObject();
+    out.finish();
 }
 
 } // namespace chisq

@@ -3,13 +3,17 @@
 #include "textio/utf.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace chisq {
 
 namespace {
 
-// What stands for a value that is undefined (df = 0, a single row or column).
+// What stands for a value that is undefined (df = 0, a single row or column, 0 / 0).
 constexpr std::u16string_view undefinedValue = u"－";
+constexpr std::u16string_view infiniteValue = u"∞";
+// A p-value below the range of double, which is held as 0.
+constexpr std::u16string_view belowRange = u"< 1e-300";
 
 // Numbers are written without the locale, so that the decimal point is always ".".
 std::u16string number(double value, std::chars_format format, int precision) {
@@ -28,8 +32,20 @@ std::u16string significant(double value) {
     return number(value, std::chars_format::general, 4);
 }
 
+std::u16string pValue(double value) {
+    return value == 0 ? std::u16string(belowRange) : significant(value);
+}
+
 std::u16string pValue(const std::optional<double>& value) {
-    return value ? significant(*value) : std::u16string(undefinedValue);
+    return value ? pValue(*value) : std::u16string(undefinedValue);
+}
+
+std::u16string effectValue(double value) {
+    return std::isinf(value) ? std::u16string(infiniteValue) : significant(value);
+}
+
+std::u16string effectValue(const std::optional<double>& value) {
+    return value ? effectValue(*value) : std::u16string(undefinedValue);
 }
 
 void addTest(std::vector<std::u16string>& lines, std::u16string_view title,
@@ -41,33 +57,74 @@ void addTest(std::vector<std::u16string>& lines, std::u16string_view title,
     lines.push_back(u"  p 値    " + pValue(test.pValue));
 }
 
+void addMonteCarlo(std::vector<std::u16string>& lines, const MonteCarloTest& test) {
+    lines.emplace_back();
+    lines.emplace_back(u"モンテカルロ法によるピアソンのカイ二乗検定");
+    lines.push_back(u"  p 値    " + pValue(test.pValue));
+    lines.push_back(u"  表の数  " + decimalText(test.replicates));
+    lines.push_back(u"  シード  " + decimalText(int64_t(test.seed)));
+}
+
+void addFisher(std::vector<std::u16string>& lines, const FisherExactTest& test) {
+    lines.emplace_back();
+    lines.emplace_back(u"フィッシャーの正確確率検定（両側）");
+    lines.push_back(u"  p 値    " + pValue(test.pValue));
+    lines.emplace_back();
+    lines.emplace_back(u"フィッシャーの正確確率検定（片側）");
+    lines.push_back(u"  p 値（オッズ比 < 1）  " + pValue(test.pLess));
+    lines.push_back(u"  p 値（オッズ比 > 1）  " + pValue(test.pGreater));
+}
+
+void addEffectSize(std::vector<std::u16string>& lines, std::u16string_view label,
+                   const EffectSize& effect) {
+    lines.push_back(std::u16string(label) + effectValue(effect.estimate) + u"（" +
+                    number(100 * effectSizeConfidence, std::chars_format::general, 3) +
+                    u"% 信頼区間 " + effectValue(effect.ciLow) + u"～" +
+                    effectValue(effect.ciHigh) + u"）");
+}
+
 } // namespace
 
-std::vector<std::u16string> statisticsText(const IndependenceStatistics& s) {
+std::vector<std::u16string> statisticsText(const IndependenceStatistics& s,
+                                           std::u16string_view simulationHint) {
     std::vector<std::u16string> lines;
     lines.push_back(u"独立性のカイ二乗検定：" + decimalText(s.rows) + u" 行 × " +
                     decimalText(s.cols) + u" 列、総度数 " + decimalText(s.total));
     addTest(lines, u"ピアソンのカイ二乗検定", s.pearson);
+    if (s.monteCarlo) {
+        addMonteCarlo(lines, *s.monteCarlo);
+    }
     addTest(lines, u"尤度比検定（G）", s.likelihoodRatio);
+    if (s.linearByLinear) {
+        addTest(lines, u"線型と線型による連関（行と列に 1, 2, … のスコア）", *s.linearByLinear);
+    }
     if (s.yates) {
         addTest(lines, u"イェーツの補正つきカイ二乗検定", *s.yates);
     }
-    if (s.fisherExactPValue) {
-        lines.emplace_back();
-        lines.emplace_back(u"フィッシャーの正確確率検定（両側）");
-        lines.push_back(u"  p 値    " + significant(*s.fisherExactPValue));
+    if (s.fisherExact) {
+        addFisher(lines, *s.fisherExact);
     }
     lines.emplace_back();
     lines.push_back(u"クラメールの V  " +
                     (s.cramersV ? statistic(*s.cramersV) : std::u16string(undefinedValue)));
+    if (s.oddsRatio) {
+        addEffectSize(lines, u"オッズ比        ", *s.oddsRatio);
+    }
+    if (s.relativeRisk) {
+        addEffectSize(lines, u"相対リスク      ", *s.relativeRisk);
+    }
     lines.push_back(u"最小期待度数    " + significant(s.minExpected));
-    if (s.expectedBelow5 > 0) {
+    // The warning is about the chi-square p-value, so only where one is shown.
+    if (s.expectedBelow5 > 0 && s.pearson.pValue) {
         const int64_t cells = int64_t(s.rows) * s.cols;
         const double share = 100.0 * double(s.expectedBelow5) / double(cells);
         lines.push_back(u"注意：期待度数が 5 未満のセルが " + decimalText(s.expectedBelow5) +
                         u" 個あります（全 " + decimalText(cells) + u" セルの " +
                         number(share, std::chars_format::fixed, 1) +
                         u"%）。カイ二乗分布による p 値は近似が粗くなります。");
+        if (!s.monteCarlo && !simulationHint.empty()) {
+            lines.emplace_back(simulationHint);
+        }
     }
     return lines;
 }

@@ -69,17 +69,6 @@ int openWithoutWaiting(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
-// A write past the file size limit raises SIGXFSZ, which would end the program. Ignored, the
-// write fails with EFBIG instead and is reported like any other failed write. A handler that the
-// process installed itself is left alone.
-bool ignoreFileSizeSignal() {
-    struct sigaction current {};
-    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        signal(SIGXFSZ, SIG_IGN);
-    }
-    return true;
-}
-
 int32_t lockWithoutWaiting(int fd, int operation) {
     return osCalls().flock(fd, operation | LOCK_NB) == 0 ? 0 : ioCodeForErrno(errno);
 }
@@ -164,8 +153,19 @@ FileKind standardStreamKind(int fd) {
     return fileKind(info);
 }
 
+void letFileSizeLimitFail() {
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        return true;
+    }();
+    static_cast<void>(ignored);
+}
+
 int32_t writeAll(int fd, const char* data, size_t size) {
-    [[maybe_unused]] static const bool fileSizeSignalIgnored = ignoreFileSizeSignal();
+    letFileSizeLimitFail();
     while (size > 0) {
         const ssize_t written = osCalls().write(fd, data, size);
         if (written < 0) {

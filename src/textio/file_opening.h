@@ -33,6 +33,11 @@ OpenedFile openInPlace(const std::string& path);
 // The kind of a standard stream, Other when it is closed.
 FileKind standardStreamKind(int fd);
 
+// A write or a reservation past the file size limit raises SIGXFSZ, which would end the program.
+// Ignored, the call fails with EFBIG instead and is reported like any other failure. A handler that
+// the process installed itself is left alone. Called before any call that can grow a file.
+void letFileSizeLimitFail();
+
 // Hands all of data to the descriptor; a short write goes on with the rest, and a descriptor left
 // non-blocking by another process is waited for. 0 or the code.
 int32_t writeAll(int fd, const char* data, size_t size);

@@ -1,5 +1,6 @@
 #include "textio/os_calls.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +14,20 @@ const OsCalls realCalls = {
     ::read,
     ::write,
     ::close,
-    ::rename,
-    ::unlink,
+    [](int folder, const char* name, int flags, mode_t mode) {
+        return ::openat(folder, name, flags, mode);
+    },
+    ::renameat,
+    ::unlinkat,
+    ::linkat,
+    ::fsync,
+    [](int fd, off_t offset, off_t length) {
+        const int error = ::posix_fallocate(fd, offset, length);
+        errno = error;
+        return error == 0 ? 0 : -1;
+    },
+    ::lseek,
+    ::getrandom,
     ::flock,
     [](int fd, struct stat* info) { return ::fstat(fd, info); },
     [](const char* path, struct stat* info) { return ::stat(path, info); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -13,8 +14,15 @@ struct OsCalls {
     ssize_t (*read)(int fd, void* buffer, size_t size);
     ssize_t (*write)(int fd, const void* buffer, size_t size);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    int (*openat)(int folder, const char* name, int flags, mode_t mode);
+    int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+    int (*unlinkat)(int folder, const char* name, int flags);
+    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    int (*fsync)(int fd);
+    // posix_fallocate, with the errno convention: 0, or -1 with errno set.
+    int (*fallocate)(int fd, off_t offset, off_t length);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    ssize_t (*getrandom)(void* buffer, size_t size, unsigned flags);
     int (*flock)(int fd, int operation);
     int (*fstat)(int fd, struct stat* info);
     int (*stat)(const char* path, struct stat* info);

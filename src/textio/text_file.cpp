@@ -15,16 +15,16 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace chisq {
 namespace {
 
 // Blocks of 128 bytes wherever another process can see them: standard streams, pipes, FIFOs,
-// devices and files written in place. A regular file this program alone has open, one opened by
-// name for reading or the new file of a replacement, moves in large blocks: nobody can see the
-// difference, and the 128-byte blocks cost a system call per 128 bytes.
+// devices and files opened in place. A regular file this program alone has open, one opened by
+// name for reading or the text of a replacement (its new file, or the private copy that an
+// in-place replacement writes first), moves in large blocks: nobody can see the difference, and
+// the 128-byte blocks cost a system call per 128 bytes.
 constexpr size_t sharedBlockSize = 128;
 constexpr size_t privateBlockSize = 64 * 1024;
 constexpr size_t maxNameLength = 259;
@@ -83,7 +83,7 @@ struct TextFile::State {
     std::string bytes; // encoded text or a line's bytes, kept to spare an allocation per line
 
     void fail(int32_t code) const { recordFailure(code, name); }
-    bool replacing() const { return !replacement.newPath.empty(); }
+    bool replacing() const { return replacement.active; }
 
     void useBlocksOf(size_t size) {
         blockSize = size;
@@ -135,7 +135,9 @@ struct TextFile::State {
             device->write(std::string_view(buffer.data(), size));
             return;
         }
-        if (const int32_t code = writeAll(fd, buffer.data(), size); code != 0) {
+        const int32_t code = replacing() ? writeReplacement(replacement, buffer.data(), size)
+                                         : writeAll(fd, buffer.data(), size);
+        if (code != 0) {
             writeFailure = code;
             fail(code);
         }
@@ -223,40 +225,50 @@ struct TextFile::State {
     // Opening and closing -----------------------------------------------------------------
 
     void openNamedForWriting(const std::string& path, WriteMode writeMode) {
-        // A replacement takes the place of the file a link stands for, never of the link; an
-        // in-place open follows links by itself.
-        std::string target = path;
         if (writeMode == WriteMode::ReplaceWhenComplete) {
-            if (const int32_t code = resolveLinks(path, target); code != 0) {
-                fail(code);
-                return;
-            }
-        }
-        struct stat info;
-        const bool exists = osCalls().stat(target.c_str(), &info) == 0;
-        if (!exists && errno != ENOENT) {
-            fail(ioCodeForPathErrno(errno, target));
+            openForReplacement(path);
             return;
         }
-        const FileKind kind = exists ? fileKind(info) : FileKind::DiskFile;
+        // An in-place open follows links by itself.
+        struct stat info;
+        const bool exists = osCalls().stat(path.c_str(), &info) == 0;
+        if (!exists && errno != ENOENT) {
+            fail(ioCodeForPathErrno(errno, path));
+            return;
+        }
+        if (exists && fileKind(info) == FileKind::Other) {
+            fail(io_code::notOpenForWriting);
+            return;
+        }
+        openInPlaceNamed(path);
+    }
+
+    // A replacement takes the place of the file a link stands for, never of the link.
+    void openForReplacement(const std::string& path) {
+        ResolvedName target;
+        if (const int32_t code = resolveLinks(path, target); code != 0) {
+            fail(code);
+            return;
+        }
+        const FileKind kind = target.exists ? fileKind(target.info) : FileKind::DiskFile;
         if (kind == FileKind::Other) {
             fail(io_code::notOpenForWriting);
             return;
         }
-        if (writeMode == WriteMode::ReplaceWhenComplete && kind == FileKind::DiskFile) {
-            if (const int32_t code = beginReplacement(target, exists, replacement); code != 0) {
-                fail(code);
-                return;
-            }
-            // Without a new file the target itself is written, through its own descriptor, in the
-            // blocks another process reading it could see.
-            const int descriptor =
-                replacing() ? replacement.newFd : std::exchange(replacement.newFd, -1);
-            startWriting(descriptor, true, FileKind::DiskFile,
-                         replacing() ? privateBlockSize : sharedBlockSize);
+        if (kind != FileKind::DiskFile) {
+            openInPlaceNamed(target.path());
             return;
         }
-        const OpenedFile opened = openInPlace(target);
+        if (const int32_t code = beginReplacement(target, replacement); code != 0) {
+            fail(code);
+            return;
+        }
+        // Nobody sees the text until it is complete, so it moves in large blocks.
+        startWriting(-1, false, FileKind::DiskFile, privateBlockSize);
+    }
+
+    void openInPlaceNamed(const std::string& path) {
+        const OpenedFile opened = openInPlace(path);
         if (opened.code != 0) {
             fail(opened.code);
             return;

@@ -15,19 +15,21 @@ class TextDevice;
 enum class WriteMode {
     // The file is created, or emptied at once if it exists, and written in place.
     InPlace,
-    // The text goes to a new file in the same folder, which replaces the target at a successful
-    // close; a TextFile destroyed before that removes the new file and the target keeps its bytes.
-    // A symbolic link is followed to its final target, which is the file replaced. Standard
-    // output, character devices and pipes are still written in place, and so is a target that a
-    // new file cannot replace without harm: one with other hard links, or one whose folder takes
-    // no new file while the target itself may be written.
+    // The text goes to a new file that replaces the target at a successful close; a TextFile
+    // destroyed before that drops the text and the target keeps its bytes (replacement.h tells
+    // how, and what holds on each path). Symbolic links are followed to the final target, which
+    // is the file replaced, but only where the kernel's rule for links in sticky world-writable
+    // folders would follow them. Standard output, character devices and pipes are still written in
+    // place, and so is a target that a new file cannot replace without harm (one with other hard
+    // links, or one whose folder takes no new file while the target itself may be written), but
+    // only at the close and once the whole text exists elsewhere.
     ReplaceWhenComplete,
 };
 
 // One text file of the program: lines in the code page, ended by CR LF (LF for a device that
 // asks for it), numbers in fixed layouts, passed through a buffer of 128-byte blocks (large blocks
-// for a regular file that no other process can watch: see text_file.cpp). No operation throws: a
-// failure is recorded (io_errors.h) and the caller's ioCheck() raises it.
+// for a regular file or a replacement that no other process can watch: see text_file.cpp). No
+// operation throws: a failure is recorded (io_errors.h) and the caller's ioCheck() raises it.
 class TextFile {
   public:
     enum class LineEnd { CrLf, Lf };

@@ -1,26 +1,33 @@
-// What start-up sets on the application object: the title that a taskbar shows, and Qt's own
-// texts in Japanese.
+// What start-up sets on the application object: the title that names the program to the desktop
+// and captions its message boxes while the window and the dialogs keep their own captions, and
+// Qt's own texts in Japanese.
 
 #include "app/application.h"
 #include "app/message_boxes.h"
 #include "support/window/window_test.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
-const QString thisProgramsTitle = QStringLiteral("application_test");
+// A copy of this program under another name checks its captions with the title that name
+// gives.
+QString expectedTitle() {
+    const QString title = qEnvironmentVariable("CHISQ_EXPECTED_TITLE");
+    return title.isEmpty() ? QStringLiteral("application_test") : title;
+}
 
-// The name the X server holds for a window: what a taskbar or window list shows.
-QString windowManagerName(const QWidget& window) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
-                                          QStringLiteral("_NET_WM_NAME")});
-    xprop.waitForFinished();
-    return QString::fromUtf8(xprop.readAllStandardOutput());
+// On an X server the window's names are exactly its caption: nothing is appended to them.
+void checkXNames(const chisq::test::XWindowNames& names, const QString& caption) {
+    if (!chisq::test::onXServer()) {
+        return;
+    }
+    QCOMPARE(names.wmName, caption);
+    QCOMPARE(names.netWmName, caption);
 }
 
 } // namespace
@@ -31,21 +38,81 @@ class ApplicationStartTest : public QObject {
   private slots:
     void initTestCase() { chisq::prepareApplication(*qApp); }
 
-    void titleIsTheDisplayName() {
-        QCOMPARE(QGuiApplication::applicationDisplayName(), thisProgramsTitle);
-        QCOMPARE(QGuiApplication::applicationDisplayName(), chisq::applicationTitleText());
-    }
-
-    // On an X desktop the window's name carries the title; the window's own caption stays.
-    void taskbarShowsTheTitle() {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-            QSKIP("only an X server holds window names");
-        }
+    // The title is the program's name to the desktop: the class of its windows.
+    void titleNamesTheProgram() {
+        QCOMPARE(chisq::applicationTitleText(), expectedTitle());
+        QCOMPARE(QCoreApplication::applicationName(), expectedTitle());
         WindowFixture fixture;
         QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Form1"));
-        const QString name = windowManagerName(fixture.window());
-        QVERIFY2(name.contains(QStringLiteral("Form1")) && name.contains(thisProgramsTitle),
-                 qPrintable(name));
+        checkXNames(chisq::test::xWindowNamesOf(fixture.window()), QStringLiteral("Form1"));
+        if (chisq::test::onXServer()) {
+            QCOMPARE(chisq::test::xWindowNamesOf(fixture.window()).wmClass.value(1),
+                     expectedTitle());
+        }
+    }
+
+    // Message boxes carry the title; each file dialog exactly the title its command sets.
+    void captionsOfBoxesAndDialogs_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("bad cell") << "calculation with a bad cell" << expectedTitle();
+        QTest::newRow("report dialog")
+            << "calculation" << QStringLiteral("計算結果の出力用ファイル");
+        QTest::newRow("save dialog") << "save" << QStringLiteral("ファイル名");
+        QTest::newRow("load dialog") << "load" << QStringLiteral("ファイル名");
+    }
+
+    void captionsOfBoxesAndDialogs() {
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
+        WindowFixture fixture;
+        TForm1& window = fixture.window();
+        ModalWatch watch;
+        QString shownCaption;
+        chisq::test::XWindowNames xNames;
+        if (command == QStringLiteral("calculation with a bad cell")) {
+            SeenMessageBox box;
+            watch.closeMessageBox(&box);
+            fixture.click(window.CalcButton);
+            shownCaption = box.title;
+            xNames = box.xNames;
+        } else {
+            fixture.enterCell(1, 1, QStringLiteral("5"));
+            SeenFileDialog dialog;
+            watch.cancelFileDialog(&dialog);
+            fixture.click(command == QStringLiteral("save")   ? window.SaveButton
+                          : command == QStringLiteral("load") ? window.LoadButton
+                                                              : window.CalcButton);
+            shownCaption = dialog.title;
+            xNames = dialog.xNames;
+        }
+        QCOMPARE(watch.handled(), 1);
+        QCOMPARE(shownCaption, caption);
+        checkXNames(xNames, caption);
+    }
+
+    // A copy named ABC.Def.EXE captions its message boxes "Abc" and its window "Form1".
+    void renamedCopy() {
+        if (!qEnvironmentVariableIsEmpty("CHISQ_EXPECTED_TITLE")) {
+            QSKIP("this is the renamed copy");
+        }
+        ScratchDir dir;
+        const QString copy = pathIn(dir, "ABC.Def.EXE");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CHISQ_EXPECTED_TITLE"), QStringLiteral("Abc"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(copy, {QStringLiteral("titleNamesTheProgram"),
+                           QStringLiteral("captionsOfBoxesAndDialogs")});
+        QVERIFY(child.waitForFinished(120'000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(
+            output.contains("PASS   : ApplicationStartTest::captionsOfBoxesAndDialogs(bad cell)"),
+            output.constData());
     }
 
     void fileDialogsReadInJapanese_data() {
@@ -104,7 +171,7 @@ class ApplicationStartTest : public QObject {
         watch.closeMessageBox(&box);
         chisq::showPlainMessage(QStringLiteral("Error ===>  Cells[1,1] = x"));
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-        QCOMPARE(box.title, thisProgramsTitle);
+        QCOMPARE(box.title, expectedTitle());
     }
 };
 

@@ -1,6 +1,6 @@
 // How the grid looks, read from its pixels: texts 2 pixels in from the left and top of their
-// cells, left-aligned in labels and cells alike; the focused cell not highlighted; the room
-// beyond the last label in the grid's colour.
+// cells, left-aligned in labels and cells alike; the focused cell not highlighted but framed,
+// whatever gave the grid the focus; the room beyond the last label in the grid's colour.
 
 #include "app/grid_view.h"
 #include "support/window/window_test.h"
@@ -44,6 +44,26 @@ QColor colourOf(const QWidget* widget, QPalette::ColorRole role) {
     return widget->palette().color(QPalette::Active, role);
 }
 
+// Whether a frame is drawn along every edge of a cell picture: on each side, at least every
+// other place along it has a pixel of another colour than the cell's own within its outer 2
+// pixels.
+bool framed(const QImage& cell, const QColor& background) {
+    const auto marked = [&](int x, int y) { return cell.pixelColor(x, y) != background; };
+    const int w = cell.width();
+    const int h = cell.height();
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (int x = 0; x < w; ++x) {
+        top += marked(x, 0) || marked(x, 1);
+        bottom += marked(x, h - 1) || marked(x, h - 2);
+    }
+    for (int y = 0; y < h; ++y) {
+        left += marked(0, y) || marked(1, y);
+        right += marked(w - 1, y) || marked(w - 2, y);
+    }
+    const auto most = [](int count, int length) { return count * 10 >= length * 4; };
+    return most(top, w) && most(bottom, w) && most(left, h) && most(right, h);
+}
+
 } // namespace
 
 class GridDrawingTest : public QObject {
@@ -69,6 +89,45 @@ class GridDrawingTest : public QObject {
                       expectedCell(cell.size(), grid->font(), colourOf(grid, QPalette::Highlight),
                                    colourOf(grid, QPalette::HighlightedText), QStringLiteral("42")),
                       0);
+    }
+
+    // The current cell of the focused grid has its focus frame however the grid got the focus:
+    // at start-up, by a click on a cell after a button had the focus, and by the Tab key.
+    void focusedCellIsFramed_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("start-up") << "start-up";
+        QTest::newRow("click") << "click";
+        QTest::newRow("tab") << "tab";
+    }
+
+    void focusedCellIsFramed() {
+        QFETCH(QString, how);
+        WindowFixture fixture;
+        chisq::GridView* grid = fixture.window().StringGrid1;
+        if (how != QStringLiteral("start-up")) {
+            fixture.click(fixture.window().AddButton);
+            QCOMPARE(QApplication::focusWidget(), fixture.window().AddButton);
+            if (how == QStringLiteral("click")) {
+                fixture.clickCell(1, 2);
+            } else {
+                fixture.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            }
+        }
+        QVERIFY(grid->hasFocus());
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        const QImage shown = shotOf(grid->viewport(), cell);
+        const QColor base = colourOf(grid, QPalette::Base);
+        compareInside(shown,
+                      expectedCell(cell.size(), grid->font(), base, colourOf(grid, QPalette::Text),
+                                   QString()),
+                      1);
+        QVERIFY(framed(shown, base));
+        // The other cell (the start-up grid has only one) has none.
+        const QModelIndex other =
+            grid->currentIndex().siblingAtRow(grid->currentIndex().row() == 0 ? 1 : 0);
+        if (other.isValid()) {
+            QVERIFY(!framed(shotOf(grid->viewport(), grid->visualRect(other)), base));
+        }
     }
 
     // Labels are drawn like cells, in the button face colour: the column label left-aligned as

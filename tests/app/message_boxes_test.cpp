@@ -134,6 +134,9 @@ class MessageBoxesTest : public QObject {
         QVERIFY(box.okIsDefault);
         QVERIFY(box.centredOnScreen);
         QVERIFY(box.textShownWhole);
+        QVERIFY(!box.textScrolls);
+        QVERIFY(box.okOnScreen);
+        QCOMPARE(box.accessibleText, text);
     }
 
     // Both boxes show a long text whole, wrapped inside a box that stays on the screen, also
@@ -160,8 +163,40 @@ class MessageBoxesTest : public QObject {
         QCOMPARE(watch.handled(), 2);
         QCOMPARE(plain.text, text);
         QVERIFY(plain.textShownWhole);
+        QVERIFY(!plain.textScrolls);
         QVERIFY(plain.centredOnScreen);
         QVERIFY(failure.textShownWhole);
+    }
+
+    // A cell text of thousands of digits, named by the calculation: the box is no taller than
+    // the screen's free area, its OK button on the screen, and the text scrolls inside it, read
+    // whole through the accessibility interface.
+    void hugeTextScrolls_data() {
+        QTest::addColumn<int>("digits");
+        QTest::newRow("8,000 digits") << 8'000;
+        QTest::newRow("20,000 digits") << 20'000;
+    }
+
+    void hugeTextScrolls() {
+        QFETCH(int, digits);
+        ScratchDir dir;
+        writeBytes(dir / "long.tbl", "1\r\n1\r\n" + std::string(size_t(digits), '7') + "\r\n");
+        WindowFixture fixture;
+        ModalWatch watch;
+        SeenFileDialog load;
+        SeenMessageBox box;
+        watch.acceptFileDialog(pathIn(dir, "long.tbl"), &load);
+        watch.closeMessageBox(&box);
+        fixture.click(fixture.window().LoadButton);
+        fixture.click(fixture.window().CalcButton);
+        QCOMPARE(watch.handled(), 2);
+        const QString text = QStringLiteral("Error ===>  Cells[1,1] = ") + QString(digits, u'7');
+        QCOMPARE(box.text, text);
+        QVERIFY(box.textShownWhole);
+        QVERIFY(box.textScrolls);
+        QVERIFY(box.okOnScreen);
+        QVERIFY(box.centredOnScreen);
+        QCOMPARE(box.accessibleText, text);
     }
 };
 

@@ -5,27 +5,32 @@
 #include "app/font_faces.h"
 #include "app/grid_view.h"
 #include "app/progress_dialog.h"
+#include "support/window/cups_proxy.h"
 #include "support/window/cups_scheduler.h"
 #include "support/window/expected_pages.h"
+#include "support/window/file_size_limit.h"
 #include "support/window/pdf_reading.h"
 #include "support/window/window_test.h"
 #include "table/grid.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPointer>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 using chisq::ProgressDialog;
+using chisq::test::CupsProxy;
 using chisq::test::CupsScheduler;
 using chisq::test::PdfWord;
 
@@ -33,23 +38,69 @@ namespace {
 
 const QString invalidPrinter = QStringLiteral("選択したプリンタは有効ではありません.");
 
-// The listing's font on a PDF page of the queue's paper with no margins, at the resolution the
-// window prints with.
+// The listing's font on a PDF page of the given paper (in points) less the given margins, at the
+// resolution the window prints with.
 struct QueuePage {
-    QPrinter printer{QPrinter::HighResolution};
+    QBuffer buffer;
+    QPdfWriter printer{&buffer};
     QFontMetrics metrics{QFont(), &printer};
 
-    QueuePage() {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(
-            QPageLayout(QPrinterInfo::printerInfo(CupsScheduler::queueName).defaultPageSize(),
-                        QPageLayout::Portrait, QMarginsF()));
+    explicit QueuePage(QSizeF paper, QMarginsF margins = {}) {
+        printer.setResolution(1200);
+        printer.setPageLayout(QPageLayout(QPageSize(paper, QPageSize::Point), QPageLayout::Portrait,
+                                          margins, QPageLayout::Point));
         QFont font(chisq::minchoFace);
         font.setPointSize(16);
         metrics = QFontMetrics(font, &printer);
     }
     double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
 };
+
+// A PPD for a printer on the capture backend that takes PDF as it is, with the given page sizes
+// (name, width and height in points, the unprintable edge on every side) and default size.
+struct PpdSize {
+    QString name;
+    double width;
+    double height;
+    int edge;
+};
+
+QByteArray ppdText(const QVector<PpdSize>& sizes, const QString& defaultSize) {
+    QString ppd = QStringLiteral(
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"TEST.PPD\"\n"
+        "*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n*ModelName: \"Test\"\n"
+        "*ShortNickName: \"Test\"\n*NickName: \"Test\"\n*PSVersion: \"(3010.000) 0\"\n"
+        "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+        "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+        "*TTRasterizer: Type42\n*cupsFilter: \"application/pdf 0 -\"\n");
+    for (const char* option : {"PageSize", "PageRegion"}) {
+        ppd += QStringLiteral("*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n"
+                              "*Default%1: %2\n")
+                   .arg(option, defaultSize);
+        for (const PpdSize& size : sizes) {
+            ppd += QStringLiteral("*%1 %2: \"<</PageSize[%3 %4]>>setpagedevice\"\n")
+                       .arg(option, size.name)
+                       .arg(size.width)
+                       .arg(size.height);
+        }
+        ppd += QStringLiteral("*CloseUI: *%1\n").arg(option);
+    }
+    ppd +=
+        QStringLiteral("*DefaultImageableArea: %1\n*DefaultPaperDimension: %1\n").arg(defaultSize);
+    for (const PpdSize& size : sizes) {
+        ppd += QStringLiteral("*ImageableArea %1: \"%2 %2 %3 %4\"\n*PaperDimension %1: \"%5 %6\"\n")
+                   .arg(size.name)
+                   .arg(size.edge)
+                   .arg(size.width - size.edge)
+                   .arg(size.height - size.edge)
+                   .arg(size.width)
+                   .arg(size.height);
+    }
+    return (ppd + QStringLiteral("*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" "
+                                 "Standard ROM\n"))
+        .toLatin1();
+}
 
 // Puts a table into the window's grid: cols × rows counts.
 void fillTable(chisq::Grid& grid, int cols, int rows) {
@@ -78,11 +129,14 @@ QStringList wordTexts(const QVector<PdfWord>& words) {
 
 // Answers what a print shows while it runs, polling on every pass of the event loop: clicks OK in
 // each message box, keeping its text, and runs whilePlacing once, when the progress dialog of the
-// second operation (placing the listing; the first reads the counts) is up.
+// second counting operation (placing the listing; the first reads the counts) is up. A dialog
+// whose bar stands full from the start is one that waits for the scheduler; those are counted
+// apart, and whileWaiting runs at each of them.
 class PrintWatch {
   public:
-    explicit PrintWatch(std::function<void(QProgressDialog*)> whilePlacing = {})
-        : whilePlacing_(std::move(whilePlacing)) {
+    explicit PrintWatch(std::function<void(QProgressDialog*)> whilePlacing = {},
+                        std::function<void(QProgressDialog*)> whileWaiting = {})
+        : whilePlacing_(std::move(whilePlacing)), whileWaiting_(std::move(whileWaiting)) {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -90,6 +144,7 @@ class PrintWatch {
 
     QStringList messages;
     int progressDialogs = 0;
+    int waitDialogs = 0;
     QStringList progressLabels;
 
   private:
@@ -105,6 +160,13 @@ class PrintWatch {
             return;
         }
         seen_ = progress;
+        if (progress->value() == progress->maximum()) {
+            ++waitDialogs;
+            if (whileWaiting_) {
+                whileWaiting_(progress);
+            }
+            return;
+        }
         progressLabels << progress->labelText();
         if (++progressDialogs == 2 && whilePlacing_) {
             whilePlacing_(progress);
@@ -112,8 +174,24 @@ class PrintWatch {
     }
 
     std::function<void(QProgressDialog*)> whilePlacing_;
+    std::function<void(QProgressDialog*)> whileWaiting_;
     QPointer<QProgressDialog> seen_;
     QTimer timer_;
+};
+
+// Points the program's connections to the scheduler (each made afresh) at another socket while it
+// lives.
+class ServerOverride {
+  public:
+    explicit ServerOverride(const QString& socket) : previous_(qgetenv("CUPS_SERVER")) {
+        qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    }
+    ~ServerOverride() { qputenv("CUPS_SERVER", previous_); }
+    ServerOverride(const ServerOverride&) = delete;
+    ServerOverride& operator=(const ServerOverride&) = delete;
+
+  private:
+    QByteArray previous_;
 };
 
 void clickCancel(QProgressDialog* progress) {
@@ -171,8 +249,10 @@ class PrintCupsTest : public QObject {
         ProgressDialog::setShowDelay(ProgressDialog::defaultShowDelayMs);
     }
 
+    // A test that failed while the scheduler was frozen must not hang the next ones.
+    void cleanup() { cups_->thaw(); }
+
     void withoutDefaultPrinterTheClickShowsTheMessageAndEveryButtonStillWorks() {
-        QVERIFY(QPrinterInfo::defaultPrinter().isNull());
         WindowFixture fixture;
         chisq::Grid& grid = fixture.window().StringGrid1->grid();
         grid.setCell(1, 1, u"1");
@@ -202,12 +282,12 @@ class PrintCupsTest : public QObject {
         QCOMPARE(print(fixture), QStringList{QStringLiteral("デフォルト プリンタが存在しません.")});
 
         QVERIFY(cups_->addDefaultRawQueue());
-        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QString(CupsScheduler::queueName));
         QCOMPARE(print(fixture), QStringList());
 
         const QStringList jobs = cups_->capturedJobs();
         QVERIFY2(jobs.size() == 1, qPrintable(cups_->errorLog()));
-        const QueuePage page;
+        // A raw queue says nothing of margins: the page is the whole paper.
+        const QueuePage page(chisq::test::pdfPageSize(jobs.front()));
         const int pages = chisq::test::expectedListingPages(
             rows, page.metrics.height(), page.metrics.height(), page.printer.height());
         QVERIFY(pages >= 2);
@@ -324,6 +404,216 @@ class PrintCupsTest : public QObject {
         QCOMPARE(words.size(), 2 + bigCols * bigRows);
         QCOMPARE(words.back().text, QString::number(bigRows * 7 + bigCols));
         QCOMPARE(CupsScheduler::jobsTaken().size(), taken.size() + 1);
+    }
+
+    // The listing is laid out on the paper the job is printed on, from the corner of what the
+    // printer can print there, and the job asks for that paper: the printer's default size, or
+    // the user's own media option (lpoptions) where there is one.
+    void listingIsLaidOutOnThePaperOfTheJob_data() {
+        QTest::addColumn<QVector<PpdSize>>("sizes");
+        QTest::addColumn<QString>("defaultSize");
+        QTest::addColumn<QString>("userMedia");
+        QTest::addColumn<QSizeF>("paper");
+        QTest::addColumn<int>("edge");
+        QTest::addColumn<QString>("media");
+        const PpdSize letter{"Letter", 612, 792, 0};
+        const PpdSize a4{"A4", 595.28, 841.89, 0};
+        QTest::newRow("Letter by default") << QVector<PpdSize>{a4, letter} << "Letter"
+                                           << "" << QSizeF(612, 792) << 0 << "na_letter_8.5x11in";
+        QTest::newRow("Letter only, 18 pt edges")
+            << QVector<PpdSize>{{"Letter", 612, 792, 18}} << "Letter"
+            << "" << QSizeF(612, 792) << 18 << "na_letter_8.5x11in";
+        QTest::newRow("user's Letter on an A4 printer")
+            << QVector<PpdSize>{a4, {"Letter", 612, 792, 18}} << "A4"
+            << "Letter" << QSizeF(612, 792) << 18 << "na_letter_8.5x11in";
+        QTest::newRow("A4 by default") << QVector<PpdSize>{a4, letter} << "A4"
+                                       << "" << QSizeF(595.28, 841.89) << 0 << "iso_a4_210x297mm";
+    }
+
+    void listingIsLaidOutOnThePaperOfTheJob() {
+        QFETCH(QVector<PpdSize>, sizes);
+        QFETCH(QString, defaultSize);
+        QFETCH(QString, userMedia);
+        QFETCH(QSizeF, paper);
+        QFETCH(int, edge);
+        QFETCH(QString, media);
+        // A queue of its own per case: the scheduler keeps what it read of a PPD by queue name.
+        static int cases = 0;
+        const QString queue = QStringLiteral("PPD%1").arg(++cases);
+        QVERIFY(cups_->addPpdQueue(queue, ppdText(sizes, defaultSize)));
+        QVERIFY(CupsScheduler::run("lpadmin", {"-d", queue}));
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkdir(".cups"));
+        if (!userMedia.isEmpty()) {
+            QFile lpoptions(home.filePath(".cups/lpoptions"));
+            QVERIFY(lpoptions.open(QIODevice::WriteOnly));
+            lpoptions.write(QStringLiteral("Dest %1 media=%2\n").arg(queue, userMedia).toUtf8());
+        }
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        const QStringList messages = print(fixture);
+        qputenv("HOME", previousHome);
+        QCOMPARE(messages, QStringList());
+
+        const QStringList jobs = cups_->capturedJobs();
+        QVERIFY2(jobs.size() == 1, qPrintable(cups_->errorLog()));
+        const QSizeF printed = chisq::test::pdfPageSize(jobs.front());
+        QVERIFY2(qAbs(printed.width() - paper.width()) < 0.5 &&
+                     qAbs(printed.height() - paper.height()) < 0.5,
+                 qPrintable(QString("%1 x %2").arg(printed.width()).arg(printed.height())));
+        QVERIFY2(CupsScheduler::jobOptions(jobs.front()).contains("media=" + media),
+                 qPrintable(CupsScheduler::jobOptions(jobs.front())));
+        const QVector<PdfWord> words = chisq::test::pdfWords(jobs.front());
+        QCOMPARE(wordTexts(words), QStringList({"Data", "=", "8", "9"}));
+        const QueuePage page(paper, QMarginsF(edge, edge, edge, edge));
+        QVERIFY2(qAbs(words[0].xMin - edge) < 0.5, qPrintable(QString::number(words[0].xMin)));
+        const double headingTop = edge + page.points(2 * page.metrics.height());
+        QVERIFY2(qAbs(words[0].yMin - headingTop) < 1.0,
+                 qPrintable(QString("%1 vs %2").arg(words[0].yMin).arg(headingTop)));
+        const double fieldEnd = edge + page.points(page.metrics.horizontalAdvance(QString(7, '0')));
+        QVERIFY(qAbs(words[2].xMax - fieldEnd) < 0.5);
+        QVERIFY(CupsScheduler::run("lpadmin", {"-x", queue}));
+    }
+
+    // The document on its way to the queue has no name: nothing appears in the temporary folder
+    // while the listing is placed, so a print that is killed leaves nothing behind.
+    void spoolLeavesNothingInTheTemporaryFolder() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, bigRows);
+        ProgressDialog::setShowDelay(0);
+        QTemporaryDir temporary;
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
+        QStringList seenWhilePlacing{"(not looked)"};
+        PrintWatch placing([&](QProgressDialog*) {
+            seenWhilePlacing =
+                QDir(temporary.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        });
+        const QStringList messages = print(fixture, placing);
+        qputenv("TMPDIR", previous);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(seenWhilePlacing, QStringList());
+        QCOMPARE(QDir(temporary.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(onlyCapturedJob().size(), 2 + bigCols * bigRows);
+    }
+
+    // A spool that the disk could not hold whole is not handed over.
+    void spoolCutShortByAFullDiskIsThePrinterFailureAndTheNextPrintWorks() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, 800);
+        const QStringList taken = CupsScheduler::jobsTaken();
+        {
+            const chisq::test::FileSizeLimit fullDisk(16 * 1024);
+            QCOMPARE(print(fixture), QStringList{invalidPrinter});
+        }
+        QCOMPARE(CupsScheduler::jobsTaken(), taken);
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(onlyCapturedJob().size(), 2 + bigCols * 800);
+    }
+
+    // The connection breaks while the document is uploaded: the document never arrives, so the
+    // job the scheduler made for it is cancelled and nothing prints, or it arrives whole and only
+    // the scheduler's answer is lost, so the job prints and the command succeeds.
+    void documentLostOnTheWayIsThePrinterFailureAndLeavesNoJob() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        {
+            const CupsProxy proxy(cups_->socket(), CupsProxy::Loss::Document);
+            QVERIFY(proxy.listening());
+            const ServerOverride throughProxy(proxy.socketPath());
+            QCOMPARE(print(fixture), QStringList{invalidPrinter});
+        }
+        QVERIFY2(CupsScheduler::idle(), qPrintable(CupsScheduler::jobsTaken().join('\n')));
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+    }
+
+    void answerLostAfterTheDocumentArrivedStillPrints() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        const CupsProxy proxy(cups_->socket(), CupsProxy::Loss::AnswerToDocument);
+        QVERIFY(proxy.listening());
+        const ServerOverride throughProxy(proxy.socketPath());
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+    }
+
+    // A scheduler that answers nothing: the window keeps answering behind the progress dialog,
+    // whose cancel ends the command silently; left alone, the command gives up within seconds
+    // with the printer failure. Either way nothing prints, and once the scheduler answers again
+    // the next print works.
+    void frozenSchedulerNeverFreezesTheWindow() {
+        QVERIFY(cups_->addDefaultRawQueue());
+        WindowFixture fixture;
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        // Reading two counts ends before its dialog would show; the wait for the scheduler does
+        // not.
+        ProgressDialog::setShowDelay(300);
+
+        // Frozen before the first print: the query for the default printer waits.
+        cups_->freeze();
+        {
+            PrintWatch cancelling({}, clickCancel);
+            QCOMPARE(print(fixture, cancelling), QStringList());
+            QCOMPARE(cancelling.waitDialogs, 1);
+        }
+        {
+            PrintWatch waiting;
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(print(fixture, waiting), QStringList{invalidPrinter});
+            QVERIFY(waiting.waitDialogs >= 1);
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        }
+        cups_->thaw();
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+
+        // Frozen while the listing is placed: handing the job over waits, with the bar full, and
+        // is cancelled.
+        cups_->clearCapture();
+        fillTable(fixture.window().StringGrid1->grid(), bigCols, bigRows);
+        ProgressDialog::setShowDelay(0);
+        {
+            bool cancelledWhileWaiting = false;
+            QTimer handOver;
+            handOver.setInterval(20);
+            QObject::connect(&handOver, &QTimer::timeout, [&] {
+                auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                if (progress != nullptr && progress->isVisible() &&
+                    progress->value() == progress->maximum()) {
+                    handOver.stop();
+                    cancelledWhileWaiting = true;
+                    clickCancel(progress);
+                }
+            });
+            PrintWatch cancelling([&](QProgressDialog*) {
+                cups_->freeze();
+                handOver.start();
+            });
+            QCOMPARE(print(fixture, cancelling), QStringList());
+            QVERIFY(cancelledWhileWaiting);
+        }
+        cups_->thaw();
+        // A scheduler frozen while it made the job makes it once thawed, after the program gave up
+        // on its answer and so never learned the job: that job waits for a document nobody will
+        // send (docs/reliability.md). It is cleared here; it never prints.
+        QVERIFY(CupsScheduler::run("cancel", {"-a"}));
+        QVERIFY(cups_->capturedJobs().isEmpty());
+        fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        QCOMPARE(print(fixture), QStringList());
+        QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
     }
 };
 

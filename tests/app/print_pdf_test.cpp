@@ -7,55 +7,36 @@
 #include "support/expected_error.h"
 #include "support/grid_text.h"
 #include "support/window/expected_pages.h"
+#include "support/window/file_size_limit.h"
 #include "support/window/pdf_reading.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace chisq::test {
 
 namespace {
 
-// The device the backend prints a PDF on, with the listing's font measured on it: the default
-// paper with no margins, since a PDF has no unprintable edge.
+// The device the backend prints a PDF on, with the listing's font measured on it: A4 at 1200
+// dots per inch with no margins, since a PDF has no unprintable edge.
 struct PdfDevice {
-    QPrinter printer{QPrinter::HighResolution};
+    QBuffer buffer;
+    QPdfWriter printer{&buffer};
     QFontMetrics metrics{QFont(), &printer};
 
     PdfDevice() {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageMargins(QMarginsF());
+        printer.setResolution(1200);
+        printer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         QFont font(minchoFace);
         font.setPointSize(16);
         metrics = QFontMetrics(font, &printer);
     }
     double points(int deviceUnits) const { return deviceUnits * 72.0 / printer.resolution(); }
-};
-
-// While it lives, no file of the process may grow beyond `bytes`: a write past it fails as it
-// would on a full disk (EFBIG, with the signal that would end the process ignored).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        const rlimit limited{bytes, previous_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
 };
 
 Grid countsGrid(int32_t rows, int32_t cols) {
@@ -98,17 +79,31 @@ class PrintPdfTest : public QObject {
         QVERIFY(dir_.isValid());
     }
 
+    // The text a PDF reader takes out is the listing's, blanks included: pdftotext -layout
+    // gives its lines (poppler spaces the fields by its own measure, so runs of blanks are
+    // compared as one), -raw its lines with a blank between fields, and plain pdftotext every
+    // field as a word of its own, in order; none runs two fields or "Data =" together.
     void listingReadsBackAsItsLines() {
         const QString path =
             printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "two.pdf");
         QCOMPARE(pdfPageCount(path), 1);
-        QStringList lines;
-        for (const QString& line : pdfLayoutText(path).split('\n')) {
-            if (!line.trimmed().isEmpty()) {
-                lines << line.simplified();
+        const QStringList listing{"Data =", "10 20 30", "400 5 6"};
+        const auto textLines = [](const QString& text) {
+            QStringList lines;
+            for (const QString& line : text.split('\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    lines << line.simplified();
+                }
             }
-        }
-        QCOMPARE(lines, QStringList({"Data =", "10 20 30", "400 5 6"}));
+            return lines;
+        };
+        const QString layout = pdfLayoutText(path);
+        QCOMPARE(textLines(layout), listing);
+        QVERIFY2(layout.contains(
+                     QRegularExpression("^ {3,}10 +20 +30$", QRegularExpression::MultilineOption)),
+                 qPrintable(layout));
+        QCOMPARE(textLines(outputOf("pdftotext", {"-raw", path, "-"})), listing);
+        QCOMPARE(outputOf("pdftotext", {path, "-"}).simplified(), listing.join(' '));
         QVERIFY(outputOf("pdffonts", {path}).contains("IPAMincho")); // "ＭＳ 明朝" as substituted
     }
 

@@ -3,9 +3,11 @@
 
 #include "app/grid_view.h"
 #include "app/progress_dialog.h"
+#include "app/statistics_dialog.h"
 #include "support/window/window_test.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -177,19 +179,67 @@ class ProgressDialogTest : public QObject {
         QVERIFY(!fixture.window().ExitButton->hasFocus());
     }
 
+    // A large paste shows the dialog; a cancel leaves the grid as it was, its counts included.
+    void cancelledPasteLeavesTheGridAsItWas() {
+        QString block;
+        for (int row = 0; row < bigRows; ++row) {
+            for (int col = 0; col < bigCols; ++col) {
+                block += QString::number(row * bigCols + col) + (col + 1 < bigCols ? u'\t' : u'\r');
+            }
+            block += u'\n';
+        }
+        QGuiApplication::clipboard()->setText(block);
+        WindowFixture fixture;
+        fixture.clickCell(1, 1);
+        const GridSnapshot before(fixture.window().StringGrid1->grid());
+        ProgressWatch progress(ProgressWatch::Answer::Cancel);
+        fixture.pressKey(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(progress.progressShown, 1);
+        QCOMPARE(progress.labels, QStringList{QStringLiteral("貼り付けています…")});
+        QCOMPARE(progress.messageBoxes, 0);
+        QVERIFY(GridSnapshot(fixture.window().StringGrid1->grid()) == before);
+    }
+
+    // The statistics of a large table read its counts under the dialog.
+    void statisticsOfALargeTableShowTheDialog() {
+        ScratchDir dir;
+        writeBytes(dir / "big.tbl", bigTableBytes());
+        WindowFixture fixture;
+        loadQuietly(fixture, pathIn(dir, "big.tbl"));
+        ProgressDialog::setShowDelay(0);
+        fixture.clickCell(1, 1);
+        ProgressWatch progress(ProgressWatch::Answer::Watch);
+        QStringList items;
+        ModalWatch watch;
+        watch.chooseMenuItem(Qt::Key_S, &items);
+        watch.answerWith([](QWidget* modal) {
+            auto* dialog = qobject_cast<chisq::StatisticsDialog*>(modal);
+            if (dialog != nullptr) {
+                dialog->reject();
+            }
+            return dialog != nullptr;
+        });
+        fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(watch.handled(), 2);
+        QCOMPARE(progress.labels, QStringList{QStringLiteral("統計を計算しています…")});
+        QCOMPARE(progress.messageBoxes, 0);
+    }
+
     // A click that reaches a button while the dialog is up starts no second command.
     void noSecondCommandWhileTheDialogIsUp() {
         WindowFixture fixture;
         ScratchDir dir;
         writeBytes(dir / "big.tbl", bigTableBytes());
+        QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\r\n"));
         bool secondDialog = false;
         QTimer fileDialogs;
         fileDialogs.setInterval(0);
         ProgressWatch progress(ProgressWatch::Answer::Cancel, [&] {
             fileDialogs.start();
-            // The dialog's modality keeps real clicks away; these come past it.
+            // The dialog's modality keeps real clicks and keys away; these come past it.
             fixture.window().SaveButton->click();
             fixture.window().LoadButton->click();
+            QTest::keyClick(fixture.window().StringGrid1, Qt::Key_V, Qt::ControlModifier);
         });
         QObject::connect(&fileDialogs, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {

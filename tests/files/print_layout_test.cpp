@@ -11,7 +11,7 @@ class PrintLayoutTest : public ::testing::Test {
   protected:
     void start(FakeMetrics metrics = {}) {
         device_.metrics = metrics;
-        device_.startJob(u"", u"");
+        device_.startJob(u"", u"", nullptr);
         layout_ = std::make_unique<PrintLayout>(device_);
     }
     const std::vector<DrawnText>& texts() const { return device_.jobs.at(0)->texts; }

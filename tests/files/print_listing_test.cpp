@@ -203,11 +203,16 @@ Grid tableOfCounts() {
     return gridWithRows(rows);
 }
 
+// The waits for the printing system hear of the same reporter: the query for the default printer
+// (at the first print of the printer object), starting the job and handing it over.
 TEST_F(PrintListingTest, ReportsTheCountsReadThenPlacedAndPrintsTheSameListing) {
     const Grid grid = tableOfCounts();
-    printListing(grid, *printer_);
     ProgressRecorder recorder;
     printListing(grid, *printer_, &recorder);
+    EXPECT_EQ(backend_->queryProgress, &recorder);
+    printListing(grid, *printer_);
+    EXPECT_EQ(job(1).startProgress, nullptr);
+    EXPECT_EQ(job(1).endProgress, nullptr);
     const std::vector<std::pair<int64_t, int64_t>> operation{
         {4096, 10000}, {8192, 10000}, {10000, 10000}};
     std::vector<std::pair<int64_t, int64_t>> both = operation;
@@ -216,7 +221,9 @@ TEST_F(PrintListingTest, ReportsTheCountsReadThenPlacedAndPrintsTheSameListing) 
     EXPECT_EQ(recorder.endings, 2);
     ASSERT_EQ(backend_->jobs.size(), 2u);
     EXPECT_EQ(job(1).texts, job(0).texts);
-    EXPECT_EQ(job(1).state, JobRecord::State::Ended);
+    EXPECT_EQ(job(0).state, JobRecord::State::Ended);
+    EXPECT_EQ(job(0).startProgress, &recorder);
+    EXPECT_EQ(job(0).endProgress, &recorder);
 }
 
 // A cancel while reading starts no job; one while placing, or after the last count was placed,

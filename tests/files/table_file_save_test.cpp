@@ -107,7 +107,7 @@ TEST_F(SaveTable, FailureKeepsTheSavedTable) {
     // 90,000 bytes: more than the first block of the new file.
     const Grid grid = test::gridWithRows(test::Rows(6000, {u"123", u"456", u"789"}));
     // The second block written, or the one replacement.
-    for (const auto& [call, skip] : {std::pair{"write", 1}, std::pair{"rename", 0}}) {
+    for (const auto& [call, skip] : {std::pair{"write", 1}, std::pair{"renameat", 0}}) {
         test::writeBytes(dir / "table.tbl", "1\r\n1\r\nsaved\r\n");
         test::OsCallLog log;
         log.fail(call, ENOSPC, skip);

@@ -3,23 +3,31 @@
 #include <functional>
 #include <grp.h>
 #include <optional>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace chisq::test {
 
-// Runs `body` in a child process that has given up root for the unprivileged user nobody, so
-// that file permissions apply to it. Gives the child's exit status (the body's result, 0..255),
-// or nothing when this process cannot change its user.
+constexpr uid_t nobodyUser = 65534;
+constexpr gid_t nobodyGroup = 65534;
+
+// Gives up root for the unprivileged user nobody, for good, so that file permissions apply to the
+// calling process: for a child process only. False when it cannot.
+inline bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGroup) == 0 && ::setuid(nobodyUser) == 0;
+}
+
+// Runs `body` in a child process that has become nobody. Gives the child's exit status (the
+// body's result, 0..254), or nothing when this process cannot change its user.
 inline std::optional<int> runAsNobody(const std::function<int()>& body) {
-    constexpr uid_t nobody = 65534;
     constexpr int cannotSwitch = 255;
     const pid_t child = ::fork();
     if (child < 0) {
         return std::nullopt;
     }
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        if (!becomeNobody()) {
             ::_exit(cannotSwitch);
         }
         ::_exit(body());

@@ -58,6 +58,9 @@ struct JobRecord {
     std::vector<DrawnText> texts;
     int32_t pages = 1;
     State state = State::Open;
+    // The reporters that starting and ending the job heard of.
+    ProgressReporter* startProgress = nullptr;
+    ProgressReporter* endProgress = nullptr;
 };
 
 class FakePrintDevice : public PrintDevice {
@@ -70,23 +73,27 @@ class FakePrintDevice : public PrintDevice {
     FakeMetrics metrics;              // of the next job
 
     int32_t queries = 0;
+    ProgressReporter* queryProgress = nullptr; // the reporter the last query heard of
     std::vector<std::shared_ptr<JobRecord>> jobs;
 
-    std::optional<std::u16string> defaultPrinter() override {
+    std::optional<std::u16string> defaultPrinter(ProgressReporter* progress) override {
         ++queries;
+        queryProgress = progress;
         if (queryError) {
             throw *queryError;
         }
         return defaultName;
     }
 
-    bool startJob(const std::u16string& printer, std::u16string_view documentName) override {
+    bool startJob(const std::u16string& printer, std::u16string_view documentName,
+                  ProgressReporter* progress) override {
         if (!drawable) {
             return false;
         }
         auto record = std::make_shared<JobRecord>();
         record->printer = printer;
         record->documentName = documentName;
+        record->startProgress = progress;
         jobs.push_back(record);
         job_ = record;
         jobMetrics_ = metrics;
@@ -94,8 +101,9 @@ class FakePrintDevice : public PrintDevice {
         jobRefusedAtEnd_ = std::exchange(refuseAtEnd, false);
         return true;
     }
-    void endJob() override {
+    void endJob(ProgressReporter* progress) override {
         const std::shared_ptr<JobRecord> job = std::exchange(job_, nullptr);
+        job->endProgress = progress;
         if (jobRefusedAtEnd_) {
             job->state = JobRecord::State::Aborted;
             throw EPrinter(EPrinter::Reason::InvalidPrinter);

@@ -47,10 +47,33 @@ template <class Hooks> const OsCalls& forwardingOsCalls() {
             }
             return ::close(fd);
         },
-        [](const char* from, const char* to) {
-            return Hooks::fails("rename") ? -1 : ::rename(from, to);
+        [](int folder, const char* name, int flags, mode_t mode) {
+            return Hooks::fails("openat") ? -1 : ::openat(folder, name, flags, mode);
         },
-        [](const char* path) { return Hooks::fails("unlink") ? -1 : ::unlink(path); },
+        [](int fromFolder, const char* from, int toFolder, const char* to) {
+            return Hooks::fails("renameat") ? -1 : ::renameat(fromFolder, from, toFolder, to);
+        },
+        [](int folder, const char* name, int flags) {
+            return Hooks::fails("unlinkat") ? -1 : ::unlinkat(folder, name, flags);
+        },
+        [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+            return Hooks::fails("linkat") ? -1 : ::linkat(fromFolder, from, toFolder, to, flags);
+        },
+        [](int fd) { return Hooks::fails("fsync") ? -1 : ::fsync(fd); },
+        [](int fd, off_t offset, off_t length) {
+            if (Hooks::fails("fallocate")) {
+                return -1;
+            }
+            const int error = ::posix_fallocate(fd, offset, length);
+            errno = error;
+            return error == 0 ? 0 : -1;
+        },
+        [](int fd, off_t offset, int whence) -> off_t {
+            return Hooks::fails("lseek") ? -1 : ::lseek(fd, offset, whence);
+        },
+        [](void* buffer, size_t size, unsigned flags) -> ssize_t {
+            return Hooks::fails("getrandom") ? -1 : ::getrandom(buffer, size, flags);
+        },
         [](int fd, int operation) { return Hooks::fails("flock") ? -1 : ::flock(fd, operation); },
         [](int fd, struct stat* info) { return Hooks::fails("fstat") ? -1 : ::fstat(fd, info); },
         [](const char* path, struct stat* info) {

@@ -1,6 +1,7 @@
 // The tests of independence against reference values: R 4.2 (chisq.test, fisher.test, pchisq)
-// where its double arithmetic is accurate, exact arithmetic at 50 digits (mpmath) for counts
-// near 2^31, where R's sums in double lose digits.
+// where its double arithmetic is accurate; exact values for counts near 2^31, where R's sums in
+// double lose digits, and for what R does not give directly: tests/table/statistics_references.py
+// forms them with exact rational arithmetic and mpmath at 60 digits, and prints them as below.
 
 #include "support/expected_error.h"
 #include "support/named_cases.h"
@@ -158,18 +159,43 @@ void expectTest(const ChiSquareTest& actual, const Test& reference, int32_t df) 
     EXPECT_TRUE(near(*actual.pValue, reference.pValue));
 }
 
-void expectAllNear(const std::vector<double>& actual, const std::vector<double>& reference) {
+void expectAllNear(const std::vector<double>& actual, const std::vector<double>& reference,
+                   double relative = tolerance) {
     ASSERT_EQ(actual.size(), reference.size());
     for (size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_TRUE(near(actual[i], reference[i])) << "cell " << i;
+        EXPECT_TRUE(near(actual[i], reference[i], relative)) << "cell " << i;
     }
+}
+
+// The expected counts and adjusted residuals of every cell, row by row, as the JSON writes them.
+struct CellValues {
+    std::vector<double> expected;
+    std::vector<double> adjustedResiduals;
+};
+
+CellValues cellValues(const CellStatistics& cells) {
+    CellValues values;
+    const std::optional<AdjustedResiduals> residuals =
+        cells.residualsDefined() ? std::optional<AdjustedResiduals>(cells) : std::nullopt;
+    for (int32_t r = 1; r <= cells.table().rows; ++r) {
+        for (int32_t c = 1; c <= cells.table().cols; ++c) {
+            const CellDeviation cell = cells.deviation(r, c);
+            values.expected.push_back(static_cast<double>(cell.expected));
+            if (residuals) {
+                values.adjustedResiduals.push_back(static_cast<double>(residuals->at(cell, r, c)));
+            }
+        }
+    }
+    return values;
 }
 
 class IndependenceStatisticsReference : public testing::TestWithParam<StatisticsCase> {};
 
 TEST_P(IndependenceStatisticsReference, MatchesReferenceValues) {
     const StatisticsCase& c = GetParam();
-    const IndependenceStatistics s = independenceStatistics(tableOf(c.rows));
+    const CountTable table = tableOf(c.rows);
+    const CellStatistics cells(table);
+    const IndependenceStatistics s = independenceStatistics(cells);
     const int32_t rows = int32_t(c.rows.size());
     const int32_t cols = int32_t(c.rows.front().size());
     EXPECT_EQ(s.rows, rows);
@@ -188,60 +214,188 @@ TEST_P(IndependenceStatisticsReference, MatchesReferenceValues) {
     if (c.yates) {
         expectTest(*s.yates, *c.yates, 1);
     }
-    ASSERT_EQ(s.fisherExactPValue.has_value(), c.fisher.has_value());
+    ASSERT_EQ(s.fisherExact.has_value(), c.fisher.has_value());
     if (c.fisher) {
-        EXPECT_TRUE(near(*s.fisherExactPValue, *c.fisher));
+        EXPECT_TRUE(near(s.fisherExact->pValue, *c.fisher));
     }
     ASSERT_TRUE(s.cramersV.has_value());
     EXPECT_TRUE(near(*s.cramersV, c.cramersV));
     EXPECT_TRUE(near(s.minExpected, c.minExpected));
     EXPECT_EQ(s.expectedBelow5, c.expectedBelow5);
-    expectAllNear(s.expected, c.expected);
-    expectAllNear(s.adjustedResiduals, c.adjustedResiduals);
+    const CellValues values = cellValues(cells);
+    expectAllNear(values.expected, c.expected);
+    expectAllNear(values.adjustedResiduals, c.adjustedResiduals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsReference,
                          testing::ValuesIn(statisticsCases), test::CaseName());
 
-// The report's statistic, to the last bit: the same sums in the same order.
-TEST(IndependenceStatistics, PearsonIsTheReportStatistic) {
+// The worked example's statistic is 105 / 22, which the report writes as 4.77.
+TEST(IndependenceStatistics, PearsonOfTheWorkedExample) {
     const CountTable table =
         CountTable{test::workedRowCount, test::workedColCount, test::workedCounts};
-    // 4.77272727... = 105 / 22, which the report writes as 4.77.
     EXPECT_TRUE(near(independenceStatistics(table).pearson.statistic, 105.0 / 22.0, 1e-15));
 }
 
+struct ExactCase {
+    const char* name;
+    std::vector<std::vector<int32_t>> rows;
+    Test pearson;
+    Test likelihoodRatio;
+    Test yates;
+    FisherExactTest fisher;
+    double cramersV;
+    double minExpected;
+    std::vector<double> expected;
+    std::vector<double> adjustedResiduals;
+    EffectSize oddsRatio;
+    EffectSize relativeRisk;
+    Test linearByLinear;
+};
+
+constexpr int32_t m = 2147483647;
+
 // Counts near 2^31: totals beyond 32 bits, products of totals beyond 64 bits, and observed and
-// expected counts that agree to five digits, so that a statistic formed in double or from
-// ln(o / e) directly loses most of its digits. Exact values at 50 digits.
-TEST(IndependenceStatistics, CountsNear2To31) {
-    const IndependenceStatistics s =
-        independenceStatistics(tableOf({{2147483647, 2147480000}, {2147400000, 2147483647}}));
-    EXPECT_EQ(s.total, 8589847294);
-    expectTest(s.pearson, {0.88713713487297932641, 0.34625429808390233839}, 1);
-    expectTest(s.likelihoodRatio, {0.88713713488825057256, 0.3462542980797513666}, 1);
-    ASSERT_TRUE(s.yates.has_value());
-    expectTest(*s.yates, {0.88709648514215500798, 0.34626534757732950491}, 1);
-    // The binomial densities behind Fisher's test lose digits at totals this large.
-    ASSERT_TRUE(s.fisherExactPValue.has_value());
-    EXPECT_TRUE(near(*s.fisherExactPValue, 0.34625841440129261264, 1e-9));
-    ASSERT_TRUE(s.cramersV.has_value());
-    EXPECT_TRUE(near(*s.cramersV, 0.000010162549121703097638));
-    EXPECT_TRUE(near(s.minExpected, 2147421823.6862664079));
-    expectAllNear(s.expected, {2147461823.3137335921, 2147501823.6862664079, 2147421823.6862664079,
-                               2147461823.3137335921});
-    expectAllNear(s.adjustedResiduals, {0.94187957556843715986, -0.94187957556843715986,
-                                        -0.94187957556843715986, 0.94187957556843715986});
+// expected counts that agree to five digits or more. In the first three |ad - bc| is 1 or 2, so
+// o - e is about 1e-10 of the counts: formed as o - T U / N it would be all rounding.
+// clang-format off
+const ExactCase exactCases[] = {
+    {"NearIndependenceMillion",
+     {{1000000007, 1000000006}, {1000000006, 1000000005}},
+     {2.4999999550000005412e-28, 0.99999999999998738434},
+     {2.4999999550000005412e-28, 0.99999999999998738434},
+     {0, 1},
+     {1, 0.50001261566256358054, 0.50001261566257619621},
+     2.4999999700000002706e-19,
+     1000000005.0000000002,
+     {1000000007.0000000002, 1000000005.9999999997, 1000000005.9999999997, 1000000005.0000000002},
+     {-1.5811388158539403024e-14, 1.5811388158539403024e-14, 1.5811388158539403024e-14, -1.5811388158539403024e-14},
+     {0.999999999999999999, 0.99987604867651111321, 1.000123966689324095},
+     {0.9999999999999999995, 0.99993802241767618716, 1.0000619814237826069},
+     {2.4999999543750005562e-28, 0.99999999999998738434}},
+    {"NearIndependenceMax",
+     {{m, m - 1}, {m - 1, m - 2}},
+     {2.5243549037602038957e-29, 0.99999999999999599119},
+     {2.5243549037602038957e-29, 0.99999999999999599119},
+     {0, 1},
+     {1, 0.50000860884984786769, 0.50000860884985187649},
+     5.4210108725249417713e-20,
+     2147483645.0000000001,
+     {2147483647.0000000001, 2147483645.9999999999, 2147483645.9999999999, 2147483645.0000000001},
+     {-5.0242958748069404433e-15, 5.0242958748069404433e-15, 5.0242958748069404433e-15, -5.0242958748069404433e-15},
+     {0.99999999999999999978, 0.99991541472103040343, 1.0000845924342442454},
+     {0.99999999999999999989, 0.99995770646615354571, 1.0000422953226651148},
+     {2.5243549034663303069e-29, 0.99999999999999599119}},
+    {"NearIndependenceTwoApart",
+     {{m, m - 2}, {m - 1, m - 3}},
+     {1.0097419622093781719e-28, 0.99999999999999198238},
+     {1.0097419622093781719e-28, 0.99999999999999198238},
+     {0, 1},
+     {1, 0.50000860884984686548, 0.5000086088498548831},
+     1.0842021750098593353e-19,
+     2147483644.0000000002,
+     {2147483647.0000000002, 2147483644.9999999998, 2147483645.9999999998, 2147483644.0000000002},
+     {-1.0048591753123311019e-14, 1.0048591753123311019e-14, 1.0048591753123311019e-14, -1.0048591753123311019e-14},
+     {0.99999999999999999957, 0.99991541472102055661, 1.0000845924342540935},
+     {0.99999999999999999978, 0.99995770646615846911, 1.0000422953226601907},
+     {1.0097419620918287362e-28, 0.99999999999999198238}},
+    {"CountsNear2To31",
+     {{m, 2147480000}, {2147400000, m}},
+     {0.88713713487297932641, 0.34625429808390233839},
+     {0.88713713488825057256, 0.3462542980797513666},
+     {0.88709648514215500798, 0.34626534757732950491},
+     {0.34625841440129261264, 0.8268783755922085836, 0.17313267378892889318},
+     1.0162549121703097638e-5,
+     2147421823.6862664079,
+     {2147461823.3137335921, 2147501823.6862664079, 2147421823.6862664079, 2147461823.3137335921},
+     {0.94187957556843715986, -0.94187957556843715986, -0.94187957556843715986, 0.94187957556843715986},
+     {1.0000406510227221706, 0.99995606187548690724, 1.0001252473255956694},
+     {1.000020325494102001, 0.99997803049180512181, 1.0000626222853054008},
+     {0.88713713476970192176, 0.34625429811197480803}},
+};
+// clang-format on
+
+// Every field within 1e-9 of the exact value; Boost's binomial densities behind Fisher's test
+// lose digits at totals this large, and nothing else comes near that bound.
+constexpr double exactTolerance = 1e-9;
+
+void expectNearTest(const ChiSquareTest& actual, const Test& reference) {
+    EXPECT_TRUE(near(actual.statistic, reference.statistic, exactTolerance));
+    EXPECT_EQ(actual.df, 1);
+    ASSERT_TRUE(actual.pValue.has_value());
+    EXPECT_TRUE(near(*actual.pValue, reference.pValue, exactTolerance));
 }
 
+void expectNearEffect(const EffectSize& actual, const EffectSize& reference) {
+    EXPECT_TRUE(near(actual.estimate, reference.estimate, exactTolerance));
+    ASSERT_TRUE(actual.ciLow && actual.ciHigh);
+    EXPECT_TRUE(near(*actual.ciLow, *reference.ciLow, exactTolerance));
+    EXPECT_TRUE(near(*actual.ciHigh, *reference.ciHigh, exactTolerance));
+}
+
+class IndependenceStatisticsExact : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(IndependenceStatisticsExact, EveryFieldWithin1e9) {
+    const ExactCase& c = GetParam();
+    const CountTable table = tableOf(c.rows);
+    const CellStatistics cells(table);
+    const IndependenceStatistics s = independenceStatistics(cells);
+    expectNearTest(s.pearson, c.pearson);
+    expectNearTest(s.likelihoodRatio, c.likelihoodRatio);
+    ASSERT_TRUE(s.yates && s.fisherExact && s.cramersV && s.oddsRatio && s.relativeRisk &&
+                s.linearByLinear);
+    expectNearTest(*s.yates, c.yates);
+    EXPECT_TRUE(near(s.fisherExact->pValue, c.fisher.pValue, exactTolerance));
+    EXPECT_TRUE(near(s.fisherExact->pLess, c.fisher.pLess, exactTolerance));
+    EXPECT_TRUE(near(s.fisherExact->pGreater, c.fisher.pGreater, exactTolerance));
+    EXPECT_TRUE(near(*s.cramersV, c.cramersV, exactTolerance));
+    EXPECT_TRUE(near(s.minExpected, c.minExpected, exactTolerance));
+    const CellValues values = cellValues(cells);
+    expectAllNear(values.expected, c.expected, exactTolerance);
+    expectAllNear(values.adjustedResiduals, c.adjustedResiduals, exactTolerance);
+    expectNearEffect(*s.oddsRatio, c.oddsRatio);
+    expectNearEffect(*s.relativeRisk, c.relativeRisk);
+    expectNearTest(*s.linearByLinear, c.linearByLinear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsExact, testing::ValuesIn(exactCases),
+                         test::CaseName());
+
 // A single row of counts near 2^31 (found by fuzzing): each expected count rounds next to its
-// count, and the rounding residues once summed to a G of -2.5e-29.
-TEST(IndependenceStatistics, LikelihoodRatioIsNeverNegative) {
+// count, and the rounding residues once summed to a G of -2.5e-29. Every o - e is now exactly 0.
+TEST(IndependenceStatistics, LikelihoodRatioOfASingleRowIsZero) {
     const IndependenceStatistics s = independenceStatistics(tableOf(
         {{939524095, 1768515855, 1768515945, 1768515945, 1768505193, 1768516969, 1768515945}}));
-    EXPECT_GE(s.likelihoodRatio.statistic, 0);
-    EXPECT_LT(s.likelihoodRatio.statistic, 1e-20);
+    EXPECT_EQ(s.likelihoodRatio.statistic, 0);
+    EXPECT_EQ(s.pearson.statistic, 0);
 }
+
+struct LinearCase {
+    const char* name;
+    std::vector<std::vector<int32_t>> rows;
+    Test linearByLinear;
+};
+
+// Exact (statistics_references.py); the worked example's agrees with statsmodels' and jamovi's
+// 4.3191 (p 0.0377).
+const LinearCase linearCases[] = {
+    {"Worked", {{5, 3, 2}, {1, 4, 6}}, {4.3191222570532915361, 0.037686356883221033115}},
+    {"ThreeByFour",
+     {{20, 15, 30, 5}, {10, 25, 12, 18}, {7, 9, 20, 30}},
+     {20.166127613276274817, 7.0999088845118039312e-6}},
+    {"Textbook", {{12, 5}, {3, 9}}, {5.6529411764705882353, 0.017426120590185653401}},
+};
+
+class LinearByLinear : public testing::TestWithParam<LinearCase> {};
+
+TEST_P(LinearByLinear, MatchesExactValue) {
+    const LinearCase& c = GetParam();
+    const IndependenceStatistics s = independenceStatistics(tableOf(c.rows));
+    ASSERT_TRUE(s.linearByLinear.has_value());
+    expectTest(*s.linearByLinear, c.linearByLinear, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, LinearByLinear, testing::ValuesIn(linearCases), test::CaseName());
 
 struct NoFreedomCase {
     const char* name;
@@ -260,19 +414,24 @@ class IndependenceStatisticsNoFreedom : public testing::TestWithParam<NoFreedomC
 // rows and two columns is undefined.
 TEST_P(IndependenceStatisticsNoFreedom, UndefinedValuesAreAbsent) {
     const CountTable table = tableOf(GetParam().rows);
-    const IndependenceStatistics s = independenceStatistics(table);
+    const CellStatistics cells(table);
+    const IndependenceStatistics s = independenceStatistics(cells);
     for (const ChiSquareTest& test : {s.pearson, s.likelihoodRatio}) {
         EXPECT_EQ(test.statistic, 0);
         EXPECT_EQ(test.df, 0);
         EXPECT_EQ(test.pValue, std::nullopt);
     }
-    EXPECT_EQ(s.yates.has_value(), false);
-    EXPECT_EQ(s.fisherExactPValue, std::nullopt);
+    EXPECT_FALSE(s.yates.has_value());
+    EXPECT_FALSE(s.fisherExact.has_value());
     EXPECT_EQ(s.cramersV, std::nullopt);
-    EXPECT_TRUE(s.adjustedResiduals.empty());
-    ASSERT_EQ(s.expected.size(), table.counts.size());
-    for (size_t i = 0; i < s.expected.size(); ++i) {
-        EXPECT_EQ(s.expected[i], table.counts[i]);
+    EXPECT_FALSE(s.oddsRatio.has_value());
+    EXPECT_FALSE(s.relativeRisk.has_value());
+    EXPECT_FALSE(s.linearByLinear.has_value());
+    EXPECT_FALSE(cells.residualsDefined());
+    const CellValues values = cellValues(cells);
+    ASSERT_EQ(values.expected.size(), table.counts.size());
+    for (size_t i = 0; i < values.expected.size(); ++i) {
+        EXPECT_EQ(values.expected[i], table.counts[i]);
     }
 }
 
@@ -367,30 +526,58 @@ INSTANTIATE_TEST_SUITE_P(Values, ChiSquareUpperTail, testing::ValuesIn(tailCases
 struct FisherCase {
     const char* name;
     int64_t a, b, c, d;
-    double pValue; // R: fisher.test(rbind(c(a, b), c(c, d)))$p.value, or exact where noted
+    // R: fisher.test(rbind(c(a, b), c(c, d)))$p.value; the one-sided ones exact (rational sums of
+    // the hypergeometric probabilities), which R's alternative = "less" and "greater" agree with.
+    FisherExactTest test;
 };
 
 const FisherCase fisherCases[] = {
-    {"TeaTasting", 3, 1, 1, 3, 0.48571428571428582},
+    {"TeaTasting",
+     3,
+     1,
+     1,
+     3,
+     {0.48571428571428582, 0.98571428571428571429, 0.24285714285714285714}},
     // Every table with the margins is as probable as this one.
-    {"AllTablesEquallyProbable", 2, 2, 2, 2, 1},
-    {"TwoTablesTie", 1, 0, 0, 1, 1},
-    {"ExtremeTable", 0, 5, 5, 0, 0.0079365079365079395},
-    {"SevenThree", 7, 3, 2, 8, 0.069778518694927336},
-    {"Hundreds", 500, 400, 300, 600, 2.5272458336207786e-21},
-    {"NearTheMode", 40, 60, 55, 45, 0.047165485383019262},
+    {"AllTablesEquallyProbable", 2, 2, 2, 2, {1, 0.75714285714285714286, 0.75714285714285714286}},
+    {"TwoTablesTie", 1, 0, 0, 1, {1, 1, 0.5}},
+    {"ExtremeTable", 0, 5, 5, 0, {0.0079365079365079395, 0.003968253968253968254, 1}},
+    {"SevenThree",
+     7,
+     3,
+     2,
+     8,
+     {0.069778518694927336, 0.99726125267920933556, 0.034889259347463681829}},
+    {"Hundreds", 500, 400, 300, 600, {2.5272458336207786e-21, 1, 1.2636229168104093945e-21}},
+    {"NearTheMode",
+     40,
+     60,
+     55,
+     45,
+     {0.047165485383019262, 0.023582742691509639808, 0.98838165003286094113}},
     // R sums in double and is 8e-14 off here; the exact sum (rational arithmetic) instead.
-    {"FarTailSkewedMargins", 1, 30000, 40, 20, 1.0906576892272517893e-114},
+    {"FarTailSkewedMargins",
+     1,
+     30000,
+     40,
+     20,
+     {1.0906576892272517893e-114, 1.0906576892272517893e-114, 1}},
 };
 
 class FisherExact : public testing::TestWithParam<FisherCase> {};
 
 TEST_P(FisherExact, MatchesReference) {
     const FisherCase& c = GetParam();
-    EXPECT_TRUE(near(fisherExact2x2(c.a, c.b, c.c, c.d), c.pValue));
-    // Two-sided: the transposed and the mirrored tables have the same p-value.
-    EXPECT_TRUE(near(fisherExact2x2(c.a, c.c, c.b, c.d), c.pValue));
-    EXPECT_TRUE(near(fisherExact2x2(c.b, c.a, c.d, c.c), c.pValue));
+    const auto expectTest = [&](const FisherExactTest& actual, double less, double greater) {
+        EXPECT_TRUE(near(actual.pValue, c.test.pValue));
+        EXPECT_TRUE(near(actual.pLess, less));
+        EXPECT_TRUE(near(actual.pGreater, greater));
+    };
+    expectTest(fisherExact2x2(c.a, c.b, c.c, c.d), c.test.pLess, c.test.pGreater);
+    // The transposed table has the same first cell and distribution; the mirrored one counts
+    // the first row's other column, so its tails change places.
+    expectTest(fisherExact2x2(c.a, c.c, c.b, c.d), c.test.pLess, c.test.pGreater);
+    expectTest(fisherExact2x2(c.b, c.a, c.d, c.c), c.test.pGreater, c.test.pLess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FisherExact, testing::ValuesIn(fisherCases), test::CaseName());

@@ -1,4 +1,5 @@
-// The statistics' JSON, read back by a parser.
+// The statistics' JSON: the bytes of the worked example, every value read back by a parser, and
+// the pieces it reaches its sink in.
 
 #include "support/named_cases.h"
 #include "support/worked_example.h"
@@ -17,70 +18,135 @@ CountTable workedTable() {
     return CountTable{test::workedRowCount, test::workedColCount, test::workedCounts};
 }
 
-void expectMatrix(const Json& matrix, const std::vector<double>& values, int32_t cols) {
-    ASSERT_TRUE(matrix.is_array());
-    ASSERT_EQ(matrix.size() * cols, values.size());
-    for (size_t r = 0; r < matrix.size(); ++r) {
-        ASSERT_EQ(matrix[r].size(), size_t(cols));
-        for (int32_t c = 0; c < cols; ++c) {
-            EXPECT_EQ(matrix[r][c].get<double>(), values[r * cols + c]) << r << "," << c;
-        }
-    }
+std::string jsonOf(const IndependenceStatistics& s, const CellStatistics& cells) {
+    std::string text;
+    writeStatisticsJson(s, cells, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
-void expectTest(const Json& object, const ChiSquareTest& test) {
-    EXPECT_EQ(object["statistic"].get<double>(), test.statistic);
-    EXPECT_EQ(object["df"].get<int32_t>(), test.df);
-    if (test.pValue) {
-        EXPECT_EQ(object["p_value"].get<double>(), *test.pValue);
+std::string jsonOf(const CountTable& table) {
+    const CellStatistics cells(table);
+    return jsonOf(independenceStatistics(cells), cells);
+}
+
+// The keys and values before "odds_ratio" are those the command wrote before these were added,
+// byte for byte.
+TEST(StatisticsJson, WorkedExampleBytes) {
+    EXPECT_EQ(
+        jsonOf(workedTable()),
+        R"({"columns":3,"rows":2,"total":21,"pearson":{"statistic":4.7727272727272725,"df":2,"p_value":0.09196348927905086},)"
+        R"("likelihood_ratio":{"statistic":5.099734236835507,"df":2,"p_value":0.07809204230587044},"yates":null,)"
+        R"("fisher_exact":null,"cramers_v":0.4767312946227962,"min_expected":2.857142857142857,"expected_below_5":6,)"
+        R"("expected":[[2.857142857142857,3.3333333333333335,3.8095238095238093],[3.142857142857143,3.6666666666666665,4.190476190476191]],)"
+        R"("adjusted_residuals":[[2.0725478391232723,-0.30895719032666236,-1.628096833944253],[-2.0725478391232723,0.30895719032666236,1.628096833944253]],)"
+        R"("odds_ratio":null,"relative_risk":null,)"
+        R"("linear_by_linear":{"statistic":4.319122257053292,"df":1,"p_value":0.03768635688322103},"monte_carlo":null})");
+}
+
+void expectTest(const Json& object, const std::optional<ChiSquareTest>& test) {
+    ASSERT_TRUE(test.has_value());
+    EXPECT_EQ(object["statistic"].get<double>(), test->statistic);
+    EXPECT_EQ(object["df"].get<int32_t>(), test->df);
+    if (test->pValue) {
+        EXPECT_EQ(object["p_value"].get<double>(), *test->pValue);
     } else {
         EXPECT_TRUE(object["p_value"].is_null());
     }
 }
 
-// Every number reads back as the very double computed.
+void expectBound(const Json& value, const std::optional<double>& bound) {
+    if (bound && std::isfinite(*bound)) {
+        EXPECT_EQ(value.get<double>(), *bound);
+    } else {
+        EXPECT_TRUE(value.is_null());
+    }
+}
+
+void expectEffect(const Json& object, const std::optional<EffectSize>& effect) {
+    ASSERT_TRUE(effect.has_value());
+    expectBound(object["estimate"], effect->estimate);
+    expectBound(object["ci_low"], effect->ciLow);
+    expectBound(object["ci_high"], effect->ciHigh);
+    EXPECT_EQ(object["confidence"].get<double>(), 0.95);
+}
+
+// Every number reads back as the very double computed, the cells' as CellStatistics forms them.
 TEST(StatisticsJson, ReadsBackToTheSameValues) {
-    for (const CountTable& table : {workedTable(), CountTable{2, 2, {12, 5, 3, 9}}}) {
-        const IndependenceStatistics s = independenceStatistics(table);
-        const Json json = Json::parse(statisticsJson(s));
+    for (const CountTable& table :
+         {workedTable(), CountTable{2, 2, {12, 5, 3, 9}}, CountTable{2, 2, {10, 0, 3, 7}}}) {
+        const CellStatistics cells(table);
+        IndependenceStatistics s = independenceStatistics(cells);
+        s.monteCarlo = MonteCarloTest{0.0123, 9999, 4294967295};
+        const Json json = Json::parse(jsonOf(s, cells));
         std::vector<std::string> keys;
         for (const auto& [key, value] : json.items()) {
             keys.push_back(key);
         }
-        EXPECT_EQ(keys, (std::vector<std::string>{"columns", "rows", "total", "pearson",
-                                                  "likelihood_ratio", "yates", "fisher_exact",
-                                                  "cramers_v", "min_expected", "expected_below_5",
-                                                  "expected", "adjusted_residuals"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{
+                            "columns", "rows", "total", "pearson", "likelihood_ratio", "yates",
+                            "fisher_exact", "cramers_v", "min_expected", "expected_below_5",
+                            "expected", "adjusted_residuals", "odds_ratio", "relative_risk",
+                            "linear_by_linear", "monte_carlo"}));
         EXPECT_EQ(json["columns"], s.cols);
         EXPECT_EQ(json["rows"], s.rows);
         EXPECT_EQ(json["total"], s.total);
         expectTest(json["pearson"], s.pearson);
         expectTest(json["likelihood_ratio"], s.likelihoodRatio);
+        expectTest(json["linear_by_linear"], s.linearByLinear);
         if (s.yates) {
-            expectTest(json["yates"], *s.yates);
-            EXPECT_EQ(json["fisher_exact"]["p_value"].get<double>(), *s.fisherExactPValue);
+            expectTest(json["yates"], s.yates);
+            EXPECT_EQ(json["fisher_exact"]["p_value"].get<double>(), s.fisherExact->pValue);
+            EXPECT_EQ(json["fisher_exact"]["p_less"].get<double>(), s.fisherExact->pLess);
+            EXPECT_EQ(json["fisher_exact"]["p_greater"].get<double>(), s.fisherExact->pGreater);
+            expectEffect(json["odds_ratio"], s.oddsRatio);
+            expectEffect(json["relative_risk"], s.relativeRisk);
         } else {
-            EXPECT_TRUE(json["yates"].is_null());
-            EXPECT_TRUE(json["fisher_exact"].is_null());
+            for (const char* key : {"yates", "fisher_exact", "odds_ratio", "relative_risk"}) {
+                EXPECT_TRUE(json[key].is_null()) << key;
+            }
         }
         EXPECT_EQ(json["cramers_v"].get<double>(), *s.cramersV);
         EXPECT_EQ(json["min_expected"].get<double>(), s.minExpected);
         EXPECT_EQ(json["expected_below_5"], s.expectedBelow5);
-        expectMatrix(json["expected"], s.expected, s.cols);
-        expectMatrix(json["adjusted_residuals"], s.adjustedResiduals, s.cols);
+        EXPECT_EQ(json["monte_carlo"],
+                  Json::parse(R"({"p_value":0.0123,"replicates":9999,"seed":4294967295})"));
+        const AdjustedResiduals residuals(cells);
+        ASSERT_EQ(json["expected"].size(), size_t(s.rows));
+        ASSERT_EQ(json["adjusted_residuals"].size(), size_t(s.rows));
+        for (int32_t r = 1; r <= s.rows; ++r) {
+            ASSERT_EQ(json["expected"][r - 1].size(), size_t(s.cols));
+            ASSERT_EQ(json["adjusted_residuals"][r - 1].size(), size_t(s.cols));
+            for (int32_t c = 1; c <= s.cols; ++c) {
+                const CellDeviation cell = cells.deviation(r, c);
+                EXPECT_EQ(json["expected"][r - 1][c - 1].get<double>(),
+                          static_cast<double>(cell.expected));
+                EXPECT_EQ(json["adjusted_residuals"][r - 1][c - 1].get<double>(),
+                          static_cast<double>(residuals.at(cell, r, c)));
+            }
+        }
     }
 }
 
 TEST(StatisticsJson, UndefinedValuesAreNull) {
-    const Json json =
-        Json::parse(statisticsJson(independenceStatistics(CountTable{1, 3, {1, 2, 3}})));
+    const Json json = Json::parse(jsonOf(CountTable{1, 3, {1, 2, 3}}));
     EXPECT_TRUE(json["pearson"]["p_value"].is_null());
     EXPECT_TRUE(json["likelihood_ratio"]["p_value"].is_null());
-    EXPECT_TRUE(json["yates"].is_null());
-    EXPECT_TRUE(json["fisher_exact"].is_null());
-    EXPECT_TRUE(json["cramers_v"].is_null());
+    for (const char* key : {"yates", "fisher_exact", "cramers_v", "odds_ratio", "relative_risk",
+                            "linear_by_linear", "monte_carlo"}) {
+        EXPECT_TRUE(json[key].is_null()) << key;
+    }
     EXPECT_EQ(json["adjusted_residuals"], Json::parse("[[null,null,null]]"));
     EXPECT_EQ(json["expected"], Json::parse("[[1,2,3]]"));
+}
+
+// A zero cell makes the odds ratio infinite: JSON has no infinity, so it is null, as is the
+// lower bound, which is undefined.
+TEST(StatisticsJson, InfiniteEffectIsNull) {
+    const std::string text = jsonOf(CountTable{2, 2, {10, 0, 3, 7}});
+    EXPECT_NE(text.find(R"("odds_ratio":{"estimate":null,"ci_low":null,"ci_high":null,)"
+                        R"("confidence":0.95})"),
+              std::string::npos)
+        << text;
 }
 
 struct ShortestCase {
@@ -89,8 +155,8 @@ struct ShortestCase {
     const char* text;
 };
 
-// The shortest text that reads back to the value; the library's own writer gives a longer one
-// for several of these.
+// The shortest text that reads back to the value; nlohmann's own writer gives a longer one for
+// several of these.
 const ShortestCase shortestCases[] = {
     {"WholeNumber", 25000, "25000"},
     {"Tenth", 0.1, "0.1"},
@@ -107,20 +173,49 @@ class StatisticsJsonNumbers : public testing::TestWithParam<ShortestCase> {};
 
 TEST_P(StatisticsJsonNumbers, ShortestRoundTrip) {
     const ShortestCase& c = GetParam();
-    IndependenceStatistics s;
-    s.rows = 1;
-    s.cols = 1;
+    const CountTable table{1, 1, {7}};
+    const CellStatistics cells(table);
+    IndependenceStatistics s = independenceStatistics(cells);
     s.minExpected = c.value;
-    s.expected = {c.value};
-    const std::string text = statisticsJson(s);
+    const std::string text = jsonOf(s, cells);
     EXPECT_NE(text.find(std::string("\"min_expected\":") + c.text + ","), std::string::npos)
         << text;
-    EXPECT_NE(text.find(std::string("\"expected\":[[") + c.text + "]]"), std::string::npos) << text;
     EXPECT_EQ(Json::parse(text)["min_expected"].get<double>(), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StatisticsJsonNumbers, testing::ValuesIn(shortestCases),
                          test::CaseName());
+
+// The matrices' numbers take the same shortest form: 25000, not 25000.0.
+TEST(StatisticsJson, MatrixNumbersAreShortest) {
+    const std::string text = jsonOf(CountTable{2, 2, {25000, 25000, 25000, 25000}});
+    EXPECT_NE(text.find(R"("expected":[[25000,25000],[25000,25000]])"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("adjusted_residuals":[[0,0],[0,0]])"), std::string::npos) << text;
+}
+
+// A 300 x 300 table's JSON (about 8 MB) reaches the sink in pieces of 64 KiB and a little more,
+// never as one text, and the pieces make one JSON object.
+TEST(StatisticsJson, ComesInPieces) {
+    CountTable table{300, 300, {}};
+    for (int32_t i = 0; i < 300 * 300; ++i) {
+        table.counts.push_back(1 + (i * 7919) % 500);
+    }
+    const CellStatistics cells(table);
+    const IndependenceStatistics s = independenceStatistics(cells);
+    std::string text;
+    size_t pieces = 0;
+    size_t largest = 0;
+    writeStatisticsJson(s, cells, [&](std::string_view piece) {
+        text += piece;
+        ++pieces;
+        largest = std::max(largest, piece.size());
+    });
+    EXPECT_GT(pieces, text.size() / (65536 + 64));
+    EXPECT_LE(largest, 65536u + 64);
+    const Json json = Json::parse(text);
+    EXPECT_EQ(json["expected"].size(), 300u);
+    EXPECT_EQ(json["adjusted_residuals"][299].size(), 300u);
+}
 
 } // namespace
 } // namespace chisq

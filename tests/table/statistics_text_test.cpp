@@ -8,10 +8,12 @@
 namespace chisq {
 namespace {
 
+constexpr std::u16string_view hint = u"（モンテカルロ法の求め方）";
+
 TEST(StatisticsText, WorkedExample) {
     const IndependenceStatistics s = independenceStatistics(
         CountTable{test::workedRowCount, test::workedColCount, test::workedCounts});
-    EXPECT_EQ(statisticsText(s),
+    EXPECT_EQ(statisticsText(s, hint),
               (std::vector<std::u16string>{
                   u"独立性のカイ二乗検定：2 行 × 3 列、総度数 21",
                   u"",
@@ -25,21 +27,44 @@ TEST(StatisticsText, WorkedExample) {
                   u"  自由度  2",
                   u"  p 値    0.07809",
                   u"",
+                  u"線型と線型による連関（行と列に 1, 2, … のスコア）",
+                  u"  統計量  4.3191",
+                  u"  自由度  1",
+                  u"  p 値    0.03769",
+                  u"",
                   u"クラメールの V  0.4767",
                   u"最小期待度数    2.857",
                   u"注意：期待度数が 5 未満のセルが 6 個あります（全 6 セルの 100.0%）。"
                   u"カイ二乗分布による p 値は近似が粗くなります。",
+                  u"（モンテカルロ法の求め方）",
               }));
 }
 
-// A 2 x 2 table adds Yates' correction and Fisher's test; with every expected count 5 or more
-// there is no warning, and tiny p-values are written with an exponent.
+// With a Monte-Carlo p-value its block follows Pearson's test, and the hint is not given.
+TEST(StatisticsText, MonteCarloInsteadOfHint) {
+    IndependenceStatistics s = independenceStatistics(
+        CountTable{test::workedRowCount, test::workedColCount, test::workedCounts});
+    s.monteCarlo = MonteCarloTest{0.10344827586206896, 2000, 3};
+    const std::vector<std::u16string> lines = statisticsText(s, hint);
+    EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 6, lines.begin() + 11),
+              (std::vector<std::u16string>{
+                  u"",
+                  u"モンテカルロ法によるピアソンのカイ二乗検定",
+                  u"  p 値    0.1034",
+                  u"  表の数  2000",
+                  u"  シード  3",
+              }));
+    EXPECT_EQ(lines.back().rfind(u"注意：", 0), 0u);
+}
+
+// A 2 x 2 table adds Yates' correction, Fisher's test both ways and the effect sizes; with every
+// expected count 5 or more there is no warning, and tiny p-values are written with an exponent.
 TEST(StatisticsText, TwoByTwoWithoutWarning) {
     const IndependenceStatistics s =
         independenceStatistics(CountTable{2, 2, {1200, 1100, 980, 1321}});
-    const std::vector<std::u16string> lines = statisticsText(s);
-    ASSERT_GE(lines.size(), 10u);
-    EXPECT_EQ(std::vector<std::u16string>(lines.end() - 10, lines.end()),
+    const std::vector<std::u16string> lines = statisticsText(s, hint);
+    ASSERT_GE(lines.size(), 16u);
+    EXPECT_EQ(std::vector<std::u16string>(lines.end() - 16, lines.end()),
               (std::vector<std::u16string>{
                   u"イェーツの補正つきカイ二乗検定",
                   u"  統計量  41.9920",
@@ -49,19 +74,51 @@ TEST(StatisticsText, TwoByTwoWithoutWarning) {
                   u"フィッシャーの正確確率検定（両側）",
                   u"  p 値    8.043e-11",
                   u"",
+                  u"フィッシャーの正確確率検定（片側）",
+                  u"  p 値（オッズ比 < 1）  1",
+                  u"  p 値（オッズ比 > 1）  4.437e-11",
+                  u"",
                   u"クラメールの V  0.0960",
+                  u"オッズ比        1.471（95% 信頼区間 1.309～1.652）",
+                  u"相対リスク      1.225（95% 信頼区間 1.152～1.303）",
                   u"最小期待度数    1090",
               }));
 }
 
-// What is undefined for a single row is shown as such, not as a number.
-TEST(StatisticsText, UndefinedValues) {
+// What is undefined for a single row is shown as such, not as a number; with no p-value there
+// is nothing for the warning to be about, however small the expected counts.
+TEST(StatisticsText, SingleRowHasNoPValueAndNoWarning) {
     const std::vector<std::u16string> lines =
-        statisticsText(independenceStatistics(CountTable{1, 3, {5, 6, 7}}));
+        statisticsText(independenceStatistics(CountTable{1, 3, {1, 2, 3}}), hint);
     EXPECT_EQ(lines[5], u"  p 値    －");
     EXPECT_EQ(lines[10], u"  p 値    －");
     EXPECT_EQ(lines[12], u"クラメールの V  －");
+    EXPECT_EQ(lines[13], u"最小期待度数    1");
     EXPECT_EQ(lines.size(), 14u);
+}
+
+// A p-value below the range of double is held as 0 and shown as below the smallest one shown.
+TEST(StatisticsText, PValueBelowRange) {
+    const IndependenceStatistics s = independenceStatistics(CountTable{2, 2, {1000, 1, 1, 1000}});
+    ASSERT_EQ(s.likelihoodRatio.pValue, 0.0);
+    const std::vector<std::u16string> lines = statisticsText(s);
+    EXPECT_EQ(lines[10], u"  p 値    < 1e-300");
+}
+
+// Zero cells: an infinite odds ratio and its undefined lower bound.
+TEST(StatisticsText, InfiniteAndUndefinedEffects) {
+    const std::vector<std::u16string> lines =
+        statisticsText(independenceStatistics(CountTable{2, 2, {10, 0, 3, 7}}));
+    const auto line = [&](std::u16string_view start) {
+        for (const std::u16string& l : lines) {
+            if (l.rfind(start, 0) == 0) {
+                return l;
+            }
+        }
+        return std::u16string();
+    };
+    EXPECT_EQ(line(u"オッズ比"), u"オッズ比        ∞（95% 信頼区間 －～∞）");
+    EXPECT_EQ(line(u"相対リスク"), u"相対リスク      3.333（95% 信頼区間 1.293～8.591）");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -45,9 +46,10 @@ class TextFileReplace : public test::TextFileTest {
         return info.st_mode & 07777;
     }
 
-    // Writes 360 bytes to the target (two blocks and the rest at close), under the given faults,
-    // and closes.
-    int32_t replaceUnder(const std::function<void(OsCallLog&)>& faults) {
+    // Writes 180,000 bytes to the target under the given faults and closes; afterClose then sees
+    // the calls made.
+    int32_t replaceUnder(const std::function<void(OsCallLog&)>& faults,
+                         const std::function<void(const OsCallLog&)>& afterClose = nullptr) {
         TextFile file(cp932);
         file.openWrite(name("target.txt"), WriteMode::ReplaceWhenComplete);
         EXPECT_EQ(takeFailure(), 0);
@@ -60,6 +62,9 @@ class TextFileReplace : public test::TextFileTest {
         }
         file.close();
         EXPECT_FALSE(file.isOpen());
+        if (afterClose) {
+            afterClose(log);
+        }
         return takeFailure();
     }
 };
@@ -72,7 +77,8 @@ TEST_F(TextFileReplace, TargetChangesOnlyAtClose) {
         file.endLine();
     }
     EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
-    EXPECT_EQ(dir.entries().size(), 2u); // the target and the new file beside it
+    // The new file has no name until it is complete.
+    EXPECT_EQ(dir.entries(), onlyTarget());
     file.close();
     EXPECT_EQ(takeFailure(), 0);
     std::string expected;
@@ -116,8 +122,11 @@ const Fault faults[] = {
     {"the second block lost on the way", "write", EDQUOT, 1, 112},
     {"final write at close", "write", EIO, 2, 1117},
     {"closing the new file", "close", EIO, 0, 1117},
-    {"renaming over the target", "rename", EACCES, 0, 5},
-    {"renaming to another device", "rename", EXDEV, 0, 17},
+    {"giving the new file the target's mode", "fchmod", EPERM, 0, 5},
+    {"flushing the new file to the disk", "fsync", EIO, 0, 1117},
+    {"naming the complete new file", "linkat", ENOSPC, 0, 112},
+    {"renaming over the target", "renameat", EACCES, 0, 5},
+    {"renaming to another device", "renameat", EXDEV, 0, 17},
 };
 
 TEST_F(TextFileReplace, AnyFailureKeepsTheTargetAndLeavesNoNewFile) {
@@ -132,8 +141,7 @@ TEST_F(TextFileReplace, AnyFailureKeepsTheTargetAndLeavesNoNewFile) {
 
 TEST_F(TextFileReplace, FailuresWhileOpeningLeaveNothingBehind) {
     const Fault openFaults[] = {
-        {"creating the new file", "open", ENOSPC, 1, 112},
-        {"keeping the target's permissions", "fchmod", EPERM, 0, 5},
+        {"creating the new file", "openat", ENOSPC, 1, 112},
         {"locking the target", "flock", EWOULDBLOCK, 0, 32},
     };
     for (const Fault& f : openFaults) {
@@ -145,8 +153,8 @@ TEST_F(TextFileReplace, FailuresWhileOpeningLeaveNothingBehind) {
         EXPECT_EQ(takeFailure(), f.code);
         EXPECT_FALSE(file.isOpen());
         // Every descriptor that was opened has been released again.
-        const size_t failedOpens = std::string(f.call) == "open" ? 1 : 0;
-        EXPECT_EQ(log.count("open") - failedOpens, log.count("close"));
+        const size_t failedOpens = std::string(f.call) == "openat" ? 1 : 0;
+        EXPECT_EQ(log.count("open") + log.count("openat") - failedOpens, log.count("close"));
     }
     EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
     EXPECT_EQ(dir.entries(), onlyTarget());
@@ -284,6 +292,24 @@ TEST_F(TextFileReplace, LinkLoopFailsAndChangesNothing) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b", "target.txt"}));
 }
 
+// The program walks each name itself; a name ending in "/" names a folder, as the system reads
+// it, so no file is made or replaced for it.
+TEST_F(TextFileReplace, NameEndingInASlashNamesAFolder) {
+    std::filesystem::create_directory(dir / "folder");
+    const std::pair<const char*, int32_t> cases[] = {
+        {"folder/", 5}, {"target.txt/", 3}, {"missing/", 3}, {"folder//", 5}};
+    for (const auto& [written, code] : cases) {
+        SCOPED_TRACE(written);
+        TextFile file(cp932);
+        file.openWrite(name(written), WriteMode::ReplaceWhenComplete);
+        EXPECT_EQ(takeFailure(), code);
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "target.txt"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
 // Replaced as root, which may give any owner: the target's owner, group and mode stay.
 TEST_F(TextFileReplace, TargetThroughALinkKeepsOwnerGroupAndMode) {
     if (::geteuid() != 0) {
@@ -332,6 +358,66 @@ TEST_F(TextFileReplace, HardLinkedTargetIsWrittenInPlace) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.txt", "target.txt"}));
 }
 
+// The position of the first call named so after `from`; npos when there is none.
+size_t nextCall(const std::vector<std::string>& calls, const std::string& call, size_t from = 0) {
+    for (size_t i = from; i < calls.size(); ++i) {
+        if (calls[i] == call) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// A power loss must not leave an empty target: the new file reaches the disk before it takes the
+// target's place, and the folder's new entry after.
+TEST_F(TextFileReplace, NewFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
+    std::vector<std::string> calls;
+    EXPECT_EQ(replaceUnder([](OsCallLog&) {}, [&](const OsCallLog& log) { calls = log.calls; }), 0);
+    const size_t rename = nextCall(calls, "renameat");
+    ASSERT_NE(rename, std::string::npos);
+    EXPECT_LT(nextCall(calls, "fsync"), rename);
+    EXPECT_NE(nextCall(calls, "fsync", rename), std::string::npos);
+}
+
+// Written in place, the target is untouched until the whole text exists elsewhere; then its new
+// length is reserved before the first byte is overwritten, the text goes over it in large blocks,
+// and it is cut to length and flushed.
+TEST_F(TextFileReplace, InPlaceTargetIsReservedThenOverwrittenInLargeBlocksThenFlushed) {
+    ASSERT_EQ(::link((dir / "target.txt").c_str(), (dir / "other.txt").c_str()), 0);
+    std::vector<std::string> calls;
+    size_t writes = 0;
+    EXPECT_EQ(replaceUnder([](OsCallLog&) {},
+                           [&](const OsCallLog& log) {
+                               calls = log.calls;
+                               writes = log.writes.size();
+                           }),
+              0);
+    const size_t reserve = nextCall(calls, "fallocate");
+    ASSERT_NE(reserve, std::string::npos);
+    // Before the reservation, only the private copy was written: the target kept its bytes.
+    const size_t copied = nextCall(calls, "write", reserve);
+    ASSERT_NE(copied, std::string::npos);
+    const size_t cut = nextCall(calls, "ftruncate", copied);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(nextCall(calls, "write", cut), std::string::npos);
+    EXPECT_NE(nextCall(calls, "fsync", cut), std::string::npos);
+    // 180,000 bytes: three blocks to the copy and one to the target, not 1407 of 128 bytes.
+    EXPECT_LE(writes, 4u);
+    EXPECT_EQ(bytesOf("other.txt"), bytesOf("target.txt"));
+    EXPECT_EQ(bytesOf("target.txt").size(), 180000u);
+}
+
+TEST_F(TextFileReplace, InPlaceTargetThatCannotBeReservedKeepsItsBytes) {
+    ASSERT_EQ(::link((dir / "target.txt").c_str(), (dir / "other.txt").c_str()), 0);
+    for (const int error : {ENOSPC, EFBIG, EIO}) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(replaceUnder([&](OsCallLog& log) { log.fail("fallocate", error); }),
+                  ioCodeForErrno(error));
+        EXPECT_EQ(bytesOf("target.txt"), "old bytes\r\n");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.txt", "target.txt"}));
+    }
+}
+
 TEST_F(TextFileReplace, HardLinkedTargetInUseKeepsItsBytes) {
     ASSERT_EQ(::link((dir / "target.txt").c_str(), (dir / "other.txt").c_str()), 0);
     TextFile reader(cp932);
@@ -351,7 +437,7 @@ TEST_F(TextFileReplace, CharacterDevicesAreWrittenInPlace) {
     file.endLine();
     file.close();
     EXPECT_EQ(takeFailure(), 0);
-    EXPECT_EQ(log.count("rename"), 0u);
+    EXPECT_EQ(log.count("renameat"), 0u);
     EXPECT_EQ(log.writes.size(), 1u); // handed over at the end of the line
 }
 

@@ -97,6 +97,58 @@ TEST_F(ChisqReportStatistics, StatsInJapanese) {
     EXPECT_NE(result.out.find("注意：期待度数が 5 未満のセルが 6 個あります（全 6 セルの 100.0%）"),
               std::string::npos)
         << result.out;
+    // The warning ends with how to ask for a p-value that needs no large counts.
+    EXPECT_NE(result.out.find("粗くなります。\r\n--simulate B を付けると、B 個の無作為な表による"
+                              "モンテカルロ法の p 値を求めます。\r\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// The Monte-Carlo p-value of the worked example from 2000 tables and seed 3 is 207 / 2001 on
+// every machine, whichever order the options come in.
+TEST_F(ChisqReportStatistics, SimulationWithASeed) {
+    const std::string name = table(workedTableFile);
+    const ChildResult json = runReport({"--json", "--simulate", "2000", "--seed", "3", name});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find(R"("monte_carlo":{"p_value":0.10344827586206896,"replicates":2000,)"
+                            R"("seed":3}})"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(runReport({"--json", "--seed", "3", "--simulate", "2000", name}).out, json.out);
+    const ChildResult stats = runReport({"--stats", "--simulate", "2000", "--seed", "3", name});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_NE(stats.out.find("モンテカルロ法によるピアソンのカイ二乗検定\r\n  p 値    0.1034\r\n"
+                             "  表の数  2000\r\n  シード  3\r\n"),
+              std::string::npos)
+        << stats.out;
+    EXPECT_EQ(stats.out.find("--simulate B"), std::string::npos) << stats.out;
+}
+
+// Without --seed a seed is drawn and shown, and repeats the p-value when given back.
+TEST_F(ChisqReportStatistics, SimulationShowsItsSeed) {
+    const std::string name = table(workedTableFile);
+    const ChildResult first = runReport({"--json", "--simulate", "500", name});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const nlohmann::json json = nlohmann::json::parse(first.out);
+    const auto seed = json["monte_carlo"]["seed"].get<uint32_t>();
+    const ChildResult again =
+        runReport({"--json", "--simulate", "500", "--seed", std::to_string(seed), name});
+    EXPECT_EQ(again.out, first.out);
+}
+
+// A JSON of about 8 MB through a pipe, written in pieces as it is formed.
+TEST_F(ChisqReportStatistics, LargeJsonThroughAPipe) {
+    std::string bytes = "300\r\n300\r\n";
+    for (int i = 0; i < 300 * 300; ++i) {
+        bytes += std::to_string(1 + (i * 7919) % 500) + "\r\n";
+    }
+    const ChildResult result = runReport({"--json", table(bytes)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(result.out.back(), '\n');
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["expected"].size(), 300u);
+    EXPECT_EQ(json["adjusted_residuals"][299].size(), 300u);
+    EXPECT_TRUE(json["monte_carlo"].is_null());
 }
 
 struct RefusalCase {
@@ -161,6 +213,16 @@ const UsageCase usageCases[] = {
     {"JsonWithTwoNames", {"--json", "a.tbl", "b.txt"}},
     {"TwoModes", {"--json", "--stats"}},
     {"ModeAfterTable", {"a.tbl", "--json"}},
+    {"SimulateWithoutNumber", {"--json", "--simulate", "a.tbl"}},
+    {"SimulateZero", {"--json", "--simulate", "0", "a.tbl"}},
+    {"SimulateNotANumber", {"--stats", "--simulate", "1e4", "a.tbl"}},
+    {"SimulateNegative", {"--stats", "--simulate", "-5", "a.tbl"}},
+    {"SimulateTooMany", {"--json", "--simulate", "1000000001", "a.tbl"}},
+    {"SimulateTwice", {"--json", "--simulate", "10", "--simulate", "10", "a.tbl"}},
+    {"SeedWithoutSimulate", {"--json", "--seed", "1", "a.tbl"}},
+    {"SeedBeyond32Bits", {"--json", "--simulate", "10", "--seed", "4294967296", "a.tbl"}},
+    {"SimulateForTheReport", {"--simulate", "10", "a.tbl"}},
+    {"SimulateAfterTable", {"--json", "a.tbl", "--simulate", "10"}},
 };
 
 class ChisqReportStatisticsUsage : public testing::TestWithParam<UsageCase> {};

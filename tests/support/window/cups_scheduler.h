@@ -2,9 +2,10 @@
 
 // A CUPS scheduler of the test's own: cupsd in the foreground with every folder and its socket
 // in a temporary folder, so that the machine's printing setup is neither used nor changed.
-// CUPS_SERVER points the test process (and the tools it runs) at it. Its queues are raw queues on
-// a backend of its own, "capture", which writes each job's bytes unchanged to a file of the
-// capture folder: job-<id>.pdf, once complete.
+// CUPS_SERVER points the test process (and the tools it runs) at it. Its queues use a backend of
+// its own, "capture", which writes each job's bytes unchanged to a file of the capture folder:
+// job-<id>.pdf, once complete, beside job-<id>.options, the job's options. The queues are raw, or
+// described by a PPD that takes PDF as it is.
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <signal.h>
 #include <sys/prctl.h>
 
 namespace chisq::test {
@@ -69,6 +71,14 @@ class CupsScheduler {
         return running();
     }
 
+    // The socket the scheduler listens on.
+    QString socket() const { return path("socket"); }
+
+    // Stops the scheduler where it is, as a hung one would be: it keeps its socket and answers
+    // nothing until thawed.
+    void freeze() const { kill(pid_t(cupsd_.processId()), SIGSTOP); }
+    void thaw() const { kill(pid_t(cupsd_.processId()), SIGCONT); }
+
     // Runs a CUPS command-line tool against this scheduler; true when it succeeded.
     static bool run(const QString& program, const QStringList& arguments,
                     QString* output = nullptr) {
@@ -86,6 +96,25 @@ class CupsScheduler {
     bool addDefaultRawQueue() const {
         return run("lpadmin", {"-p", queueName, "-v", "capture:" + path("capture"), "-E"}) &&
                run("lpadmin", {"-d", queueName});
+    }
+
+    // A queue on the capture backend described by the PPD text, accepting jobs.
+    bool addPpdQueue(const QString& name, const QByteArray& ppd) const {
+        QFile file(path(name + ".ppd"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(ppd) != ppd.size()) {
+            return false;
+        }
+        file.close();
+        return run("lpadmin",
+                   {"-p", name, "-v", "capture:" + path("capture"), "-P", file.fileName(), "-E"});
+    }
+
+    // The options the capture backend got with the job whose document it wrote at path.
+    static QString jobOptions(const QString& capturedJob) {
+        QFile file(
+            QString(capturedJob).replace(QStringLiteral(".pdf"), QStringLiteral(".options")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
     }
 
     // True once no job of the scheduler is waiting or printing.
@@ -145,6 +174,7 @@ class CupsScheduler {
                       "fi\n"
                       "umask 022\n"
                       "dir=${DEVICE_URI#capture:}\n"
+                      "printf '%s\\n' \"$5\" >\"$dir/job-$1.options\"\n"
                       "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >\"$dir/.job-$1\" &&\n"
                       "    mv \"$dir/.job-$1\" \"$dir/job-$1.pdf\"\n");
         backend.close();

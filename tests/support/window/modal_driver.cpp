@@ -1,5 +1,6 @@
 #include "support/window/modal_driver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,9 +8,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -41,6 +45,7 @@ void record(QFileDialog* dialog, SeenFileDialog* seen) {
     if (const auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) {
         seen->fileNameLabel = label->text();
     }
+    seen->xNames = xWindowNamesOf(*dialog);
 }
 
 // The visible widget of the box that shows its text.
@@ -73,15 +78,61 @@ bool fitsWrapped(const QString& text, const QFont& font, const QRect& room) {
     return fits && height <= room.height();
 }
 
+// The scroll area of the box that the widget scrolls in, if any.
+const QScrollArea* scrollAreaOf(const QWidget* shown, const QMessageBox* box) {
+    for (const QWidget* up = shown->parentWidget(); up != nullptr && up != box;
+         up = up->parentWidget()) {
+        if (const auto* area = qobject_cast<const QScrollArea*>(up)) {
+            return area;
+        }
+    }
+    return nullptr;
+}
+
 bool textShownWhole(const QMessageBox* box) {
     const QWidget* shown = shownTextOf(box);
     if (shown == nullptr) {
         return false;
     }
-    const QRect inBox(shown->mapTo(box, QPoint(0, 0)), shown->size());
+    const QScrollArea* area = scrollAreaOf(shown, box);
+    const QWidget* inView = area == nullptr ? shown : area->viewport();
+    const QRect inBox(inView->mapTo(box, QPoint(0, 0)), inView->size());
     return box->rect().contains(inBox) &&
            box->screen()->availableGeometry().contains(box->frameGeometry()) &&
            fitsWrapped(box->text(), shown->font(), shown->contentsRect());
+}
+
+bool textScrolls(const QMessageBox* box) {
+    const QWidget* shown = shownTextOf(box);
+    const QScrollArea* area = shown == nullptr ? nullptr : scrollAreaOf(shown, box);
+    return area != nullptr && area->verticalScrollBar()->isVisible() &&
+           area->verticalScrollBar()->maximum() > 0 && shown->height() > area->viewport()->height();
+}
+
+bool okOnScreen(const QMessageBox* box) {
+    const QAbstractButton* ok = box->button(QMessageBox::Ok);
+    return ok != nullptr && ok->isVisible() &&
+           box->screen()->availableGeometry().contains(
+               QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+}
+
+// Searches the accessible parts of the box, depth first, for a visible one with an extent that
+// is named with the text.
+QString accessibleText(QAccessibleInterface* part, const QString& text) {
+    if (part == nullptr) {
+        return {};
+    }
+    if (part->text(QAccessible::Name) == text && !part->state().invisible &&
+        !part->rect().isEmpty()) {
+        return text;
+    }
+    for (int i = 0; i < part->childCount(); ++i) {
+        const QString found = accessibleText(part->child(i), text);
+        if (!found.isEmpty()) {
+            return found;
+        }
+    }
+    return {};
 }
 
 void record(QMessageBox* box, SeenMessageBox* seen) {
@@ -99,6 +150,10 @@ void record(QMessageBox* box, SeenMessageBox* seen) {
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     seen->centredOnScreen = std::abs(offCentre.x()) <= 4 && std::abs(offCentre.y()) <= 4;
     seen->textShownWhole = textShownWhole(box);
+    seen->textScrolls = textScrolls(box);
+    seen->okOnScreen = okOnScreen(box);
+    seen->accessibleText = accessibleText(QAccessible::queryAccessibleInterface(box), box->text());
+    seen->xNames = xWindowNamesOf(*box);
 }
 
 void closeUnexpected(QWidget* modal) {
@@ -116,7 +171,11 @@ ModalWatch::ModalWatch() : timer_(std::make_unique<QTimer>()), state_(std::make_
     QTimer* timer = timer_.get();
     std::shared_ptr<State> state = state_;
     QObject::connect(timer, &QTimer::timeout, [timer, state] {
-        QWidget* modal = QApplication::activeModalWidget();
+        // A popup menu stands above whatever modal widget opened it.
+        QWidget* modal = QApplication::activePopupWidget();
+        if (modal == nullptr) {
+            modal = QApplication::activeModalWidget();
+        }
         // Keys reach a dialog the way a user's do only once it is the active window.
         if (modal == nullptr || !modal->isVisible() || !modal->isActiveWindow()) {
             return;
@@ -226,6 +285,24 @@ void ModalWatch::closeMessageBox(SeenMessageBox* seen) {
         QTest::mouseClick(ok, Qt::LeftButton);
         return true;
     });
+}
+
+void ModalWatch::chooseMenuItem(Qt::Key accelerator, QStringList* items) {
+    waitFor([accelerator, items](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (menu == nullptr) {
+            return false;
+        }
+        for (const QAction* action : menu->actions()) {
+            *items << action->text();
+        }
+        QTest::keyClick(menu, accelerator);
+        return true;
+    });
+}
+
+void ModalWatch::answerWith(std::function<bool(QWidget*)> answer) {
+    waitFor(std::move(answer));
 }
 
 void ModalWatch::watchForAnyModal(bool* appeared) {

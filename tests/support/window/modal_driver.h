@@ -4,6 +4,8 @@
 // loop: a poll timer waits for the modal widget, records what it showed and answers it the way
 // a user would, with real key presses and mouse clicks.
 
+#include "support/window/x_window_names.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,7 @@ struct SeenFileDialog {
     QStringList nameFilters;
     QStringList buttons;   // the texts of its buttons, in their order
     QString fileNameLabel; // the label of the name field
+    XWindowNames xNames;   // what the X server holds for it, on an X server
 };
 
 // What a message box showed.
@@ -42,14 +45,21 @@ struct SeenMessageBox {
     bool okIsDefault = false;
     bool centredOnScreen = false;
     // The text can be read whole: the widget showing it holds all of it and, wrapped at its
-    // width (between words, or anywhere in a word too long for a line), it fits that widget,
-    // which lies inside the box, which lies on the screen.
+    // width (between words, or anywhere in a word too long for a line), it fits that widget;
+    // what is in view of it (the widget, or the view of the scroll area it scrolls in) lies
+    // inside the box, which lies on the screen, frame and all.
     bool textShownWhole = false;
+    bool textScrolls = false; // taller than its view, it scrolls there
+    bool okOnScreen = false;  // the OK button lies inside the screen's free area
+    // The name under which the accessibility interface gives a visible part of the box, with an
+    // extent, that holds the whole text; empty when none does.
+    QString accessibleText;
+    XWindowNames xNames; // what the X server holds for it, on an X server
 };
 
-// Answers the modal widgets that come up, one queued answer per widget, in order. Destroying the
-// watch stops the waiting; a modal widget of the wrong kind is closed so that the test does not
-// hang, and counts as not handled. A progress dialog is passed over: it asks nothing.
+// Answers the modal widgets and popup menus that come up, one queued answer per widget, in order.
+// Destroying the watch stops the waiting; a modal widget of the wrong kind is closed so that the
+// test does not hang, and counts as not handled. A progress dialog is passed over: it asks nothing.
 class ModalWatch {
   public:
     ModalWatch();
@@ -69,6 +79,11 @@ class ModalWatch {
     void closeMessageBox(SeenMessageBox* seen);
     // Reports any modal widget at all: for checks that a command shows none.
     void watchForAnyModal(bool* appeared);
+    // Records the items of the next popup menu and presses the key of one of them.
+    void chooseMenuItem(Qt::Key accelerator, QStringList* items);
+    // Answers the next modal widget or popup menu with `answer`, which returns whether it was
+    // the widget expected.
+    void answerWith(std::function<bool(QWidget*)> answer);
 
     // How many modal widgets were answered as queued.
     int handled() const { return state_->handled; }

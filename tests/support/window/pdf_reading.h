@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -36,6 +37,15 @@ inline int pdfPageCount(const QString& path) {
                                    QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = pages.match(outputOf("pdfinfo", {path}));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The size of the first page in points; empty when it cannot be read.
+inline QSizeF pdfPageSize(const QString& path) {
+    const QRegularExpression size(QStringLiteral("^Page size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = size.match(outputOf("pdfinfo", {path}));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                            : QSizeF();
 }
 
 // The text of the pages first to last (all when 0), as pdftotext -layout places it.

@@ -1,0 +1,41 @@
+#include "app/background_call.h"
+
+#include "table/progress.h"
+
+#include <chrono>
+#include <future>
+
+namespace chisq {
+
+namespace {
+
+// How often the waiting GUI thread lets the dialog paint and hear the user.
+constexpr auto reportInterval = std::chrono::milliseconds(20);
+
+} // namespace
+
+void runBesideGui(ProgressReporter* progress,
+                  const std::function<void(const std::atomic<bool>& cancelled)>& work) {
+    std::atomic<bool> cancelled{false};
+    // The future's destructor waits for the thread, so work never outlives what it was given.
+    std::future<void> done = std::async(std::launch::async, [&] { work(cancelled); });
+    if (progress != nullptr) {
+        try {
+            // Nothing is counted while the system works: the bar stands full.
+            while (done.wait_for(reportInterval) != std::future_status::ready) {
+                progress->progressed(0, 0);
+            }
+        } catch (const ECancelled&) {
+            cancelled = true;
+            done.wait();
+        } catch (...) {
+            cancelled = true;
+            progress->ended();
+            throw;
+        }
+        progress->ended();
+    }
+    done.get();
+}
+
+} // namespace chisq

@@ -1,0 +1,68 @@
+#include "app/grid_commands.h"
+
+#include "app/grid_view.h"
+#include "app/message_boxes.h"
+#include "app/progress_dialog.h"
+#include "app/statistics_dialog.h"
+#include "files/spreadsheet_text.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace chisq {
+
+namespace {
+
+// Asks before a paste overwrites texts: the program has no undo.
+class WindowPasteHost : public PasteHost {
+  public:
+    bool confirmOverwrite(int64_t cells) override {
+        return askBeforeChange(
+            QStringLiteral("%1 個のセルを上書きします。よろしいですか？").arg(cells));
+    }
+};
+
+} // namespace
+
+GridCommands::GridCommands(GridView& grid) : QObject(&grid), grid_(grid) {}
+
+// The chosen command runs once the menu is gone, as a click's handler runs.
+void GridCommands::showMenu(const QPoint& globalPos) {
+    QMenu menu(&grid_);
+    menu.setObjectName(QStringLiteral("gridMenu"));
+    const QAction* statistics = menu.addAction(QStringLiteral("統計を表示(&S)..."));
+    const QAction* copy = menu.addAction(QStringLiteral("表をコピー(&C)"));
+    const QAction* pasting = menu.addAction(QStringLiteral("貼り付け(&P)"));
+    const QAction* chosen = menu.exec(globalPos);
+    if (chosen == statistics) {
+        showStatistics();
+    } else if (chosen == copy) {
+        copyTable();
+    } else if (chosen == pasting) {
+        paste();
+    }
+}
+
+void GridCommands::showStatistics() {
+    runCommand([this] { chisq::showStatistics(grid_.grid(), grid_.window()); });
+}
+
+void GridCommands::copyTable() {
+    runCommand([this] {
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdU16String(spreadsheetText(grid_.grid())));
+    });
+}
+
+void GridCommands::paste() {
+    runCommand([this] {
+        const std::u16string text = QGuiApplication::clipboard()->text().toStdU16String();
+        WindowPasteHost host;
+        ProgressDialog progress(grid_.window(), QStringLiteral("貼り付けています…"));
+        pasteBlock(grid_.grid(), readSpreadsheetText(text), grid_.labelColumnWidth(), host,
+                   &progress);
+    });
+}
+
+} // namespace chisq

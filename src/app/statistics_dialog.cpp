@@ -1,0 +1,103 @@
+#include "app/statistics_dialog.h"
+
+#include "app/font_faces.h"
+#include "app/message_boxes.h"
+#include "app/progress_dialog.h"
+#include "table/count_rule.h"
+#include "table/independence_statistics.h"
+#include "table/statistics_text.h"
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace chisq {
+
+namespace {
+
+constexpr int textFontHeight = 16;
+
+QString joinedLines(const std::vector<std::u16string>& lines) {
+    QStringList joined;
+    for (const std::u16string& line : lines) {
+        joined << QString::fromStdU16String(line);
+    }
+    return joined.join(u'\n');
+}
+
+} // namespace
+
+StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent)
+    : QDialog(parent), text_(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("statisticsDialog"));
+    setWindowTitle(QStringLiteral("統計"));
+    text_->setObjectName(QStringLiteral("statisticsText"));
+    text_->setFont(fontOfPixelHeight(gothicFace, textFontHeight));
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setPlainText(text);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* copy = buttons->addButton(QStringLiteral("コピー"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copyButton"));
+    copy->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setDefault(true);
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(this->text()); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text_);
+    layout->addWidget(buttons);
+
+    // Wide and tall enough for the whole text where the screen allows.
+    const QFontMetrics metrics(text_->font());
+    int width = 0;
+    for (const QString& line : text.split(u'\n')) {
+        width = std::max(width, metrics.horizontalAdvance(line));
+    }
+    const int lines = int(text.count(u'\n')) + 1;
+    const QRect room = (parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+                           ->availableGeometry();
+    const int margins = 2 * (text_->frameWidth() + int(text_->document()->documentMargin())) +
+                        text_->verticalScrollBar()->sizeHint().width();
+    text_->setMinimumSize(std::min(width + margins, room.width() * 9 / 10),
+                          std::min(lines * metrics.lineSpacing() + margins, room.height() * 2 / 3));
+    text_->setFocus();
+}
+
+QString StatisticsDialog::text() const {
+    return text_->toPlainText();
+}
+
+void showStatistics(const Grid& grid, QWidget* parent) {
+    CountTable table;
+    {
+        ProgressDialog progress(parent, QStringLiteral("統計を計算しています…"));
+        if (const std::optional<BadCell> bad = readCounts(grid, table, &progress)) {
+            showPlainMessage(QString::fromStdU16String(bad->message()));
+            return;
+        }
+    }
+    IndependenceStatistics statistics;
+    try {
+        statistics = independenceStatistics(table);
+    } catch (const ENegativeCount& negative) {
+        // Named as a cell that is not a count is named, as the batch command names it.
+        showPlainMessage(QString::fromStdU16String(negative.message()));
+        return;
+    }
+    StatisticsDialog dialog(joinedLines(statisticsText(statistics)), parent);
+    dialog.exec();
+}
+
+} // namespace chisq
