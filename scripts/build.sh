@@ -5,5 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 shift || true
-cmake --preset "$preset" "$@" >/dev/null
+# A build folder that Make built (the presets' generator before Ninja) is configured afresh:
+# CMake does not change the generator of a folder in place.
+if ! configured=$(cmake --preset "$preset" "$@" 2>&1); then
+    if grep -q "Does not match the generator used previously" <<<"$configured"; then
+        cmake --preset "$preset" --fresh "$@" >/dev/null
+    else
+        echo "$configured" >&2
+        exit 1
+    fi
+fi
 cmake --build --preset "$preset" -j"$(nproc)"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build pkg-config
     googletest libgtest-dev libbenchmark-dev
     libboost-math-dev nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev

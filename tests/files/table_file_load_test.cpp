@@ -250,8 +250,7 @@ INSTANTIATE_TEST_SUITE_P(TableFile, RoundTrip, testing::Values("UTF-8", "CP932")
                          [](const auto& info) { return info.index == 0 ? "Utf8" : "Cp932"; });
 
 TEST_F(LoadTable, WorkedExampleFile) {
-    const std::filesystem::path examples =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    const std::filesystem::path examples = CHISQ_EXAMPLES_DIR;
     Grid grid = startupGrid();
     loadTable(grid, test::u16path(examples / "worked.tbl"), labelWidth, utf8);
     const GridSnapshot expected(test::gridWithRows(test::workedRows, labelWidth));

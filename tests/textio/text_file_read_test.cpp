@@ -173,7 +173,7 @@ TEST_F(TextFileRead, LongLineDecodesCharactersSplitAcrossBlocks) {
 // ask for 128 bytes; a regular file opened by name is the program's own and is read in large
 // blocks.
 TEST_F(TextFileRead, BlockSizeFollowsWhoCanSeeTheBlocks) {
-    const std::string bytes = std::string(300, '1') + "\r\n";
+    const std::string bytes = std::string(300, '1').append("\r\n");
     put("blocks.txt", bytes);
     // The sizes that the reads of a file just opened ask for.
     const auto readAll = [&](TextFile& file) {
