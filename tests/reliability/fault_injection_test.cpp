@@ -28,17 +28,23 @@ namespace {
 
 using test::Rows;
 
+// The rows are made when a test asks for them: Google Test copies every case for each of its
+// combinations before main, and a table of thousands of rows copied that often slows the start
+// of every test in this program.
 struct TableCase {
     std::string name;
-    Rows rows;
+    Rows (*rows)();
 };
 
 const TableCase tableCases[] = {
-    {"OneCell", {{u"7"}}},
-    {"WorkedExample", test::workedRows},
+    {"OneCell", [] { return Rows{{u"7"}}; }},
+    {"WorkedExample", [] { return test::workedRows; }},
     // Output and input of several blocks (a regular file moves in large ones), so that failures
     // fall between blocks too.
-    {"SeveralBlocks", Rows(4000, {u"123456", u"7", u"89012", u"345"})},
+    {"SeveralBlocks",
+     [] {
+         return Rows(4000, {u"123456", u"7", u"89012", u"345"});
+     }},
 };
 
 // The errno values injected and the message the user must see for each.
@@ -80,7 +86,7 @@ const Rows gridBeforeLoad = {{u"a", u"b"}, {u"c", u"d"}};
 class FaultPoints : public testing::TestWithParam<std::tuple<Command, TableCase>> {
   protected:
     Command command() const { return std::get<0>(GetParam()); }
-    const Rows& rows() const { return std::get<1>(GetParam()).rows; }
+    Rows rows() const { return std::get<1>(GetParam()).rows(); }
     bool writes() const { return command() != Command::Load; }
     bool report() const {
         return command() == Command::ReportOverOldFile || command() == Command::ReportNewFile;

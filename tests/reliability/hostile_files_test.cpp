@@ -48,6 +48,12 @@ class HostileFiles : public testing::Test {
         expectNextLoadWorks();
     }
 
+    void expectLoaded(const std::string& bytes, const test::Rows& rows) {
+        ASSERT_EQ(load(bytes), std::nullopt);
+        EXPECT_EQ(test::GridSnapshot(grid), test::GridSnapshot(test::gridWithRows(rows)));
+        expectNextLoadWorks();
+    }
+
     void expectNextLoadWorks() {
         ASSERT_EQ(load("2\r\n1\r\n10\r\n20\r\n"), std::nullopt);
         EXPECT_EQ(test::GridSnapshot(grid),
@@ -91,7 +97,6 @@ struct LoadedCase {
 };
 
 const std::string nulBytes(1000, '\0');
-const std::string hugeLine(8 << 20, 'x');
 
 const LoadedCase loadedCases[] = {
     {"LineOfNulBytes",
@@ -102,21 +107,23 @@ const LoadedCase loadedCases[] = {
      "2\r\n1\r\na\x1a"
      "b\r\nc\r\n",
      {{u"a", u""}}},
-    {"HugeSingleLine",
-     "1\r\n1\r\n" + hugeLine + "\r\n",
-     {{std::u16string(hugeLine.begin(), hugeLine.end())}}},
 };
 
 class LoadedFiles : public HostileFiles, public testing::WithParamInterface<LoadedCase> {};
 
 TEST_P(LoadedFiles, LoadAsTheRulesSay) {
-    ASSERT_EQ(load(GetParam().bytes), std::nullopt);
-    EXPECT_EQ(test::GridSnapshot(grid), test::GridSnapshot(test::gridWithRows(GetParam().rows)));
-    expectNextLoadWorks();
+    expectLoaded(GetParam().bytes, GetParam().rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, LoadedFiles, testing::ValuesIn(loadedCases),
                          test::CaseName());
+
+// Made inside the test, not in the table of cases: tens of megabytes built before main would
+// slow the start of every test in this program.
+TEST_F(HostileFiles, HugeSingleLineLoadsWhole) {
+    const std::string line(8 << 20, 'x');
+    expectLoaded("1\r\n1\r\n" + line + "\r\n", {{std::u16string(line.begin(), line.end())}});
+}
 
 // Random bytes, alone or after a sound header: a table or a clear refusal with the grid kept.
 TEST_F(HostileFiles, RandomBytes) {
