@@ -18,7 +18,7 @@ namespace {
 // gives.
 QString expectedTitle() {
     const QString title = qEnvironmentVariable("CHISQ_EXPECTED_TITLE");
-    return title.isEmpty() ? QStringLiteral("application_test") : title;
+    return title.isEmpty() ? chisq::test::windowTestsTitle() : title;
 }
 
 // On an X server the window's names are exactly its caption: nothing is appended to them.
@@ -104,8 +104,9 @@ class ApplicationStartTest : public QObject {
         environment.insert(QStringLiteral("CHISQ_EXPECTED_TITLE"), QStringLiteral("Abc"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(copy, {QStringLiteral("titleNamesTheProgram"),
-                           QStringLiteral("captionsOfBoxesAndDialogs")});
+        child.start(copy,
+                    {QStringLiteral("application_test"), QStringLiteral("titleNamesTheProgram"),
+                     QStringLiteral("captionsOfBoxesAndDialogs")});
         QVERIFY(child.waitForFinished(120'000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
@@ -175,5 +176,5 @@ class ApplicationStartTest : public QObject {
     }
 };
 
-QTEST_MAIN(ApplicationStartTest)
+CHISQ_WINDOW_TEST(application_test, ApplicationStartTest)
 #include "application_test.moc"

@@ -5,6 +5,7 @@
 // and no message may come up.
 
 #include "app/progress_dialog.h"
+#include "support/build_paths.h"
 #include "support/window/window_test.h"
 #include "table/progress.h"
 
@@ -43,7 +44,7 @@ std::string tableBytes() {
 // What the batch command writes for a table file; fails the test when it does not succeed.
 std::string batchReport(const ScratchDir& dir, const char* table) {
     QProcess batch;
-    batch.start(QStringLiteral(CHISQ_REPORT_PATH), {pathIn(dir, table)});
+    batch.start(QString::fromUtf8(chisq::test::chisqReportPath), {pathIn(dir, table)});
     if (!batch.waitForFinished(120'000) || batch.exitStatus() != QProcess::NormalExit ||
         batch.exitCode() != 0) {
         qWarning() << batch.readAllStandardError();
@@ -120,5 +121,5 @@ class CalculationProgressTest : public QObject {
     }
 };
 
-QTEST_MAIN(CalculationProgressTest)
+CHISQ_WINDOW_TEST(calculation_progress_test, CalculationProgressTest)
 #include "calculation_progress_test.moc"

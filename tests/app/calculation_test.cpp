@@ -13,7 +13,7 @@
 namespace {
 
 // The caption of every message box: this test program's name, whose first letter keeps its case.
-const QString boxTitle = QStringLiteral("calculation_test");
+const QString boxTitle = chisq::test::windowTestsTitle();
 
 // The worked example's table as typed into the grid.
 
@@ -212,5 +212,5 @@ class CalculationTest : public QObject {
     }
 };
 
-QTEST_MAIN(CalculationTest)
+CHISQ_WINDOW_TEST(calculation_test, CalculationTest)
 #include "calculation_test.moc"

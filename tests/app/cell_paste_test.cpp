@@ -139,5 +139,5 @@ class CellPasteTest : public QObject {
     }
 };
 
-QTEST_MAIN(CellPasteTest)
+CHISQ_WINDOW_TEST(cell_paste_test, CellPasteTest)
 #include "cell_paste_test.moc"

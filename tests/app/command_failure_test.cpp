@@ -194,5 +194,5 @@ class CommandFailureTest : public QObject {
     }
 };
 
-QTEST_MAIN(CommandFailureTest)
+CHISQ_WINDOW_TEST(command_failure_test, CommandFailureTest)
 #include "command_failure_test.moc"

@@ -79,5 +79,5 @@ class FileDialogTest : public QObject {
     }
 };
 
-QTEST_MAIN(FileDialogTest)
+CHISQ_WINDOW_TEST(file_dialog_test, FileDialogTest)
 #include "file_dialog_test.moc"

@@ -203,5 +203,5 @@ class GridDrawingTest : public QObject {
     }
 };
 
-QTEST_MAIN(GridDrawingTest)
+CHISQ_WINDOW_TEST(grid_drawing_test, GridDrawingTest)
 #include "grid_drawing_test.moc"

@@ -109,5 +109,5 @@ class GridKeysAndSelectionTest : public QObject {
     }
 };
 
-QTEST_MAIN(GridKeysAndSelectionTest)
+CHISQ_WINDOW_TEST(grid_keys_and_selection_test, GridKeysAndSelectionTest)
 #include "grid_keys_and_selection_test.moc"

@@ -55,5 +55,5 @@ class GridMenuTest : public QObject {
     }
 };
 
-QTEST_MAIN(GridMenuTest)
+CHISQ_WINDOW_TEST(grid_menu_test, GridMenuTest)
 #include "grid_menu_test.moc"

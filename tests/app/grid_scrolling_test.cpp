@@ -164,5 +164,5 @@ class GridScrollingTest : public QObject {
     }
 };
 
-QTEST_MAIN(GridScrollingTest)
+CHISQ_WINDOW_TEST(grid_scrolling_test, GridScrollingTest)
 #include "grid_scrolling_test.moc"

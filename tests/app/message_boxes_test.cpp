@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString thisProgramsTitle = QStringLiteral("message_boxes_test");
+const QString thisProgramsTitle = chisq::test::windowTestsTitle();
 
 } // namespace
 
@@ -200,5 +200,5 @@ class MessageBoxesTest : public QObject {
     }
 };
 
-QTEST_MAIN(MessageBoxesTest)
+CHISQ_WINDOW_TEST(message_boxes_test, MessageBoxesTest)
 #include "message_boxes_test.moc"

@@ -617,5 +617,5 @@ class PrintCupsTest : public QObject {
     }
 };
 
-QTEST_MAIN(PrintCupsTest)
+CHISQ_WINDOW_TEST(print_cups_test, PrintCupsTest)
 #include "print_cups_test.moc"

@@ -9,6 +9,7 @@
 #include "support/window/expected_pages.h"
 #include "support/window/file_size_limit.h"
 #include "support/window/pdf_reading.h"
+#include "support/window/window_test_main.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -217,5 +218,5 @@ class PrintPdfTest : public QObject {
 
 } // namespace chisq::test
 
-QTEST_MAIN(chisq::test::PrintPdfTest)
+CHISQ_WINDOW_TEST(print_pdf_test, chisq::test::PrintPdfTest)
 #include "print_pdf_test.moc"

@@ -257,5 +257,5 @@ class ProgressDialogTest : public QObject {
     }
 };
 
-QTEST_MAIN(ProgressDialogTest)
+CHISQ_WINDOW_TEST(progress_dialog_test, ProgressDialogTest)
 #include "progress_dialog_test.moc"

@@ -164,5 +164,5 @@ class RowColumnButtonsTest : public QObject {
     }
 };
 
-QTEST_MAIN(RowColumnButtonsTest)
+CHISQ_WINDOW_TEST(row_column_buttons_test, RowColumnButtonsTest)
 #include "row_column_buttons_test.moc"

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/statistics_dialog.h"
+#include "support/build_paths.h"
 #include "support/window/window_test.h"
 #include "support/window/x_desktop.h"
 #include "textio/code_page.h"
@@ -83,7 +84,8 @@ QByteArray withoutOptionHint(QByteArray text) {
 // What chisq-report --stats writes for the table file; fails the test when it does not succeed.
 QByteArray batchStatistics(const QString& table) {
     QProcess batch;
-    batch.start(QStringLiteral(CHISQ_REPORT_PATH), {QStringLiteral("--stats"), table});
+    batch.start(QString::fromUtf8(chisq::test::chisqReportPath),
+                {QStringLiteral("--stats"), table});
     if (!batch.waitForFinished(120'000) || batch.exitStatus() != QProcess::NormalExit ||
         batch.exitCode() != 0) {
         qWarning() << batch.readAllStandardError();
@@ -188,5 +190,5 @@ class StatisticsDialogTest : public QObject {
     }
 };
 
-QTEST_MAIN(StatisticsDialogTest)
+CHISQ_WINDOW_TEST(statistics_dialog_test, StatisticsDialogTest)
 #include "statistics_dialog_test.moc"

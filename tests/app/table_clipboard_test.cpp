@@ -216,5 +216,5 @@ class TableClipboardTest : public QObject {
     }
 };
 
-QTEST_MAIN(TableClipboardTest)
+CHISQ_WINDOW_TEST(table_clipboard_test, TableClipboardTest)
 #include "table_clipboard_test.moc"

@@ -184,7 +184,7 @@ class TableFileCommandsTest : public QObject {
         QCOMPARE(watch.handled(), 2);
         QCOMPARE(box.text, QStringLiteral("入力値が数値ではありません."));
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.title, QStringLiteral("table_file_commands_test"));
+        QCOMPARE(box.title, chisq::test::windowTestsTitle());
         QCOMPARE(fixture.window().StringGrid1->grid().colCount(), 3);
         QCOMPARE(fixture.window().StringGrid1->grid().rowCount(), 2);
         QCOMPARE(fixture.cell(1, 1), QStringLiteral("7"));
@@ -261,5 +261,5 @@ class TableFileCommandsTest : public QObject {
     }
 };
 
-QTEST_MAIN(TableFileCommandsTest)
+CHISQ_WINDOW_TEST(table_file_commands_test, TableFileCommandsTest)
 #include "table_file_commands_test.moc"

@@ -284,5 +284,5 @@ class WindowStartupTest : public QObject {
     }
 };
 
-QTEST_MAIN(WindowStartupTest)
+CHISQ_WINDOW_TEST(window_startup_test, WindowStartupTest)
 #include "window_startup_test.moc"

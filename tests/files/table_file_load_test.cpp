@@ -1,6 +1,7 @@
 // What the load command makes of a file, and that a refused file changes nothing.
 
 #include "files/table_file.h"
+#include "support/build_paths.h"
 #include "support/expected_error.h"
 #include "support/grid_snapshot.h"
 #include "support/grid_text.h"
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(TableFile, RoundTrip, testing::Values("UTF-8", "CP932")
                          [](const auto& info) { return info.index == 0 ? "Utf8" : "Cp932"; });
 
 TEST_F(LoadTable, WorkedExampleFile) {
-    const std::filesystem::path examples = CHISQ_EXAMPLES_DIR;
+    const std::filesystem::path examples = test::examplesDir;
     Grid grid = startupGrid();
     loadTable(grid, test::u16path(examples / "worked.tbl"), labelWidth, utf8);
     const GridSnapshot expected(test::gridWithRows(test::workedRows, labelWidth));

@@ -1,6 +1,7 @@
 // chisq-report --json and --stats as a user runs them: the JSON read back by a parser, the
 // Japanese text, and the tables the tests refuse.
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
@@ -19,7 +20,7 @@ using test::PrintTo;
 using test::workedTableFile;
 
 ChildResult runReport(std::vector<std::string> arguments, ChildOptions options = {}) {
-    arguments.insert(arguments.begin(), CHISQ_REPORT_PATH);
+    arguments.insert(arguments.begin(), test::chisqReportPath);
     options.environment.push_back("LC_ALL=C.UTF-8");
     return test::runChild(arguments, options);
 }

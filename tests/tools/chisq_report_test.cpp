@@ -1,5 +1,6 @@
 // chisq-report as a user runs it: arguments in; exit code, standard streams and files out.
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
@@ -23,7 +24,7 @@ using test::workedTableFile;
 const std::string utf8Locale = "LC_ALL=C.UTF-8";
 
 ChildResult runReport(std::vector<std::string> arguments, ChildOptions options = {}) {
-    arguments.insert(arguments.begin(), CHISQ_REPORT_PATH);
+    arguments.insert(arguments.begin(), test::chisqReportPath);
     options.environment.push_back(utf8Locale);
     return test::runChild(arguments, options);
 }
@@ -69,7 +70,7 @@ TEST_F(ChisqReport, NonAsciiFileNames) {
 }
 
 TEST_F(ChisqReport, ShippedExampleGivesTheWorkedReport) {
-    const ChildResult result = runReport({CHISQ_EXAMPLES_DIR "/worked.tbl"});
+    const ChildResult result = runReport({std::string(test::examplesDir) + "/worked.tbl"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, workedReport);
 }
@@ -163,8 +164,8 @@ class ChisqReportDenied : public ChisqReport {
                                         fs::perms::others_exec);
         // A build or a temporary folder inside a private folder is out of nobody's reach.
         test::writeBytes(dir / "probe", "");
-        if (runAsNobody(
-                {"/usr/bin/test", "-x", CHISQ_REPORT_PATH, "-a", "-r", (dir / "probe").string()})
+        if (runAsNobody({"/usr/bin/test", "-x", test::chisqReportPath, "-a", "-r",
+                         (dir / "probe").string()})
                 .exitCode != 0) {
             GTEST_SKIP() << "an unprivileged user cannot reach the program or the scratch folder";
         }
@@ -183,7 +184,7 @@ class ChisqReportDenied : public ChisqReport {
     }
 
     ChildResult runDenied(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{CHISQ_REPORT_PATH};
+        std::vector<std::string> command{test::chisqReportPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return runAsNobody(command);
     }
@@ -274,7 +275,7 @@ class ChisqReportShiftJis : public ChisqReport {
     }
 
     ChildResult runInShiftJis(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{CHISQ_REPORT_PATH};
+        std::vector<std::string> command{test::chisqReportPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         ChildOptions options;
         options.environment = {"LC_ALL=ja_JP.SJIS", "LOCPATH=" + locales_->path().string()};

@@ -1,13 +1,14 @@
 #pragma once
 
 // What every window test uses: the real main window, the modal dialogs it shows, scratch files
-// named the way its dialogs take them, snapshots of its grid, and the worked example as typed
-// into the grid.
+// named the way its dialogs take them, snapshots of its grid, the worked example as typed into
+// the grid, and the registration of its test class in the window tests' program.
 
 #include "support/grid_snapshot.h"
 #include "support/scratch_files.h"
 #include "support/window/modal_driver.h"
 #include "support/window/window_fixture.h"
+#include "support/window/window_test_main.h"
 #include "support/worked_example.h"
 
 #include <QString>
