@@ -132,71 +132,65 @@ class JsonWriter {
     bool afterKey_ = false;
 };
 
-void writeTest(JsonWriter& out, std::string_view name, const std::optional<ChiSquareTest>& test) {
+// `name`, then null where the value is absent, or else an object whose members `members` writes.
+template <class Value, class Members>
+void writeOptional(JsonWriter& out, std::string_view name, const std::optional<Value>& value,
+                   Members members) {
     out.key(name);
-    if (!test) {
+    if (!value) {
         out.null();
         return;
     }
     out.beginObject();
-    out.key("statistic");
-    out.number(test->statistic);
-    out.key("df");
-    out.integer(test->df);
-    out.key("p_value");
-    out.number(test->pValue);
+    members(*value);
     out.endObject();
 }
 
+void writeTest(JsonWriter& out, std::string_view name, const std::optional<ChiSquareTest>& test) {
+    writeOptional(out, name, test, [&](const ChiSquareTest& t) {
+        out.key("statistic");
+        out.number(t.statistic);
+        out.key("df");
+        out.integer(t.df);
+        out.key("p_value");
+        out.number(t.pValue);
+    });
+}
+
 void writeFisher(JsonWriter& out, const std::optional<FisherExactTest>& test) {
-    out.key("fisher_exact");
-    if (!test) {
-        out.null();
-        return;
-    }
-    out.beginObject();
-    out.key("p_value");
-    out.number(test->pValue);
-    out.key("p_less");
-    out.number(test->pLess);
-    out.key("p_greater");
-    out.number(test->pGreater);
-    out.endObject();
+    writeOptional(out, "fisher_exact", test, [&](const FisherExactTest& t) {
+        out.key("p_value");
+        out.number(t.pValue);
+        out.key("p_less");
+        out.number(t.pLess);
+        out.key("p_greater");
+        out.number(t.pGreater);
+    });
 }
 
 void writeEffectSize(JsonWriter& out, std::string_view name,
                      const std::optional<EffectSize>& effect) {
-    out.key(name);
-    if (!effect) {
-        out.null();
-        return;
-    }
-    out.beginObject();
-    out.key("estimate");
-    out.number(effect->estimate);
-    out.key("ci_low");
-    out.number(effect->ciLow);
-    out.key("ci_high");
-    out.number(effect->ciHigh);
-    out.key("confidence");
-    out.number(effectSizeConfidence);
-    out.endObject();
+    writeOptional(out, name, effect, [&](const EffectSize& e) {
+        out.key("estimate");
+        out.number(e.estimate);
+        out.key("ci_low");
+        out.number(e.ciLow);
+        out.key("ci_high");
+        out.number(e.ciHigh);
+        out.key("confidence");
+        out.number(effectSizeConfidence);
+    });
 }
 
 void writeMonteCarlo(JsonWriter& out, const std::optional<MonteCarloTest>& test) {
-    out.key("monte_carlo");
-    if (!test) {
-        out.null();
-        return;
-    }
-    out.beginObject();
-    out.key("p_value");
-    out.number(test->pValue);
-    out.key("replicates");
-    out.integer(test->replicates);
-    out.key("seed");
-    out.integer(test->seed);
-    out.endObject();
+    writeOptional(out, "monte_carlo", test, [&](const MonteCarloTest& t) {
+        out.key("p_value");
+        out.number(t.pValue);
+        out.key("replicates");
+        out.integer(t.replicates);
+        out.key("seed");
+        out.integer(t.seed);
+    });
 }
 
 // Row by row into an array per row. A row's values are formed first and then written, so that
