@@ -43,20 +43,15 @@ int digitCount(uint64_t value) {
     return estimate + (value >= powersOfTen[estimate] ? 1 : 0);
 }
 
-// The two digits of value < 100 in the bytes of a word, the first in the lowest byte.
-uint64_t twoDigits(uint32_t value) {
-    uint16_t pair;
-    std::memcpy(&pair, digitPairs + 2 * value, 2);
-    return pair;
-}
-
-// The eight digits of value < 10^8 in the bytes of a word, in order once the word is stored. The
-// four pairs are formed side by side from the value, not one after another.
-uint64_t eightDigits(uint32_t value) {
+// The eight digits of value < 10^8 at `out`, in pairs formed side by side from the value rather
+// than one after another.
+void writeEightDigits(char* out, uint32_t value) {
     const uint32_t high = value / 10000;
     const uint32_t low = value % 10000;
-    return twoDigits(high / 100) | (twoDigits(high % 100) << 16) | (twoDigits(low / 100) << 32) |
-           (twoDigits(low % 100) << 48);
+    std::memcpy(out, digitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, digitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, digitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, digitPairs + 2 * (low % 100), 2);
 }
 
 // The significand in 17 places with leading zeros, then 19 zeros, so that any 17 places from
@@ -66,11 +61,9 @@ struct Places {
 
     explicit Places(uint64_t significand) {
         const uint64_t rest = significand % powersOfTen[16];
-        const uint64_t high = eightDigits(uint32_t(rest / powersOfTen[8]));
-        const uint64_t low = eightDigits(uint32_t(rest % powersOfTen[8]));
         text[0] = char('0' + significand / powersOfTen[16]);
-        std::memcpy(text + 1, &high, sizeof high);
-        std::memcpy(text + 9, &low, sizeof low);
+        writeEightDigits(text + 1, uint32_t(rest / powersOfTen[8]));
+        writeEightDigits(text + 9, uint32_t(rest % powersOfTen[8]));
         std::memset(text + maxDigits, '0', sizeof text - maxDigits);
     }
 };
