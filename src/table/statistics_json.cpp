@@ -1,8 +1,12 @@
 #include "table/statistics_json.h"
 
+#include "textio/shortest_number.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <vector>
 
 namespace chisq {
@@ -10,8 +14,10 @@ namespace chisq {
 namespace {
 
 constexpr size_t pieceSize = 64 * 1024;
-// Room for the longest token: a key, or a number (at most 24 characters) with its comma.
+// Room for the longest token with its comma: a key, or a number with the room its formatting
+// writes into.
 constexpr size_t tokenRoom = 64;
+static_assert(tokenRoom > shortestNumberRoom + 1);
 
 // JSON text into a buffer handed to the sink whenever a piece is full. Numbers are formed in
 // place. Keys are the program's own ASCII names, so they need no escaping; commas between members
@@ -35,18 +41,24 @@ class JsonWriter {
         afterKey_ = true;
     }
 
-    // The shortest text that reads back as the same double (std::to_chars); null for a value
-    // that JSON cannot carry (infinite).
+    // The shortest text that reads back as the same double; null for a value that JSON cannot
+    // carry (infinite, or NaN for one that is undefined).
     void number(double value) {
-        if (!std::isfinite(value)) {
-            null();
-            return;
-        }
         separate();
-        used_ = size_t(
-            std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr -
-            buffer_.data());
+        put(value);
         spill();
+    }
+    // An array of numbers, each as number() writes it.
+    void numbers(std::span<const double> values) {
+        beginArray();
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                put(',');
+            }
+            put(values[i]);
+            spill();
+        }
+        endArray();
     }
     void integer(int64_t value) {
         separate();
@@ -64,9 +76,7 @@ class JsonWriter {
     }
     void null() {
         separate();
-        for (char c : std::string_view("null")) {
-            put(c);
-        }
+        putNull();
         spill();
     }
 
@@ -77,6 +87,18 @@ class JsonWriter {
 
   private:
     void put(char c) { buffer_[used_++] = c; }
+    void put(double value) {
+        if (std::isfinite(value)) {
+            used_ = size_t(shortestNumber(buffer_.data() + used_, value) - buffer_.data());
+        } else {
+            putNull();
+        }
+    }
+    void putNull() {
+        for (char c : std::string_view("null")) {
+            put(c);
+        }
+    }
     void open(char bracket) {
         separate();
         put(bracket);
@@ -110,84 +132,79 @@ class JsonWriter {
     bool afterKey_ = false;
 };
 
-void writeTest(JsonWriter& out, std::string_view name, const std::optional<ChiSquareTest>& test) {
+// `name`, then null where the value is absent, or else an object whose members `members` writes.
+template <class Value, class Members>
+void writeOptional(JsonWriter& out, std::string_view name, const std::optional<Value>& value,
+                   Members members) {
     out.key(name);
-    if (!test) {
+    if (!value) {
         out.null();
         return;
     }
     out.beginObject();
-    out.key("statistic");
-    out.number(test->statistic);
-    out.key("df");
-    out.integer(test->df);
-    out.key("p_value");
-    out.number(test->pValue);
+    members(*value);
     out.endObject();
 }
 
+void writeTest(JsonWriter& out, std::string_view name, const std::optional<ChiSquareTest>& test) {
+    writeOptional(out, name, test, [&](const ChiSquareTest& t) {
+        out.key("statistic");
+        out.number(t.statistic);
+        out.key("df");
+        out.integer(t.df);
+        out.key("p_value");
+        out.number(t.pValue);
+    });
+}
+
 void writeFisher(JsonWriter& out, const std::optional<FisherExactTest>& test) {
-    out.key("fisher_exact");
-    if (!test) {
-        out.null();
-        return;
-    }
-    out.beginObject();
-    out.key("p_value");
-    out.number(test->pValue);
-    out.key("p_less");
-    out.number(test->pLess);
-    out.key("p_greater");
-    out.number(test->pGreater);
-    out.endObject();
+    writeOptional(out, "fisher_exact", test, [&](const FisherExactTest& t) {
+        out.key("p_value");
+        out.number(t.pValue);
+        out.key("p_less");
+        out.number(t.pLess);
+        out.key("p_greater");
+        out.number(t.pGreater);
+    });
 }
 
 void writeEffectSize(JsonWriter& out, std::string_view name,
                      const std::optional<EffectSize>& effect) {
-    out.key(name);
-    if (!effect) {
-        out.null();
-        return;
-    }
-    out.beginObject();
-    out.key("estimate");
-    out.number(effect->estimate);
-    out.key("ci_low");
-    out.number(effect->ciLow);
-    out.key("ci_high");
-    out.number(effect->ciHigh);
-    out.key("confidence");
-    out.number(effectSizeConfidence);
-    out.endObject();
+    writeOptional(out, name, effect, [&](const EffectSize& e) {
+        out.key("estimate");
+        out.number(e.estimate);
+        out.key("ci_low");
+        out.number(e.ciLow);
+        out.key("ci_high");
+        out.number(e.ciHigh);
+        out.key("confidence");
+        out.number(effectSizeConfidence);
+    });
 }
 
 void writeMonteCarlo(JsonWriter& out, const std::optional<MonteCarloTest>& test) {
-    out.key("monte_carlo");
-    if (!test) {
-        out.null();
-        return;
-    }
-    out.beginObject();
-    out.key("p_value");
-    out.number(test->pValue);
-    out.key("replicates");
-    out.integer(test->replicates);
-    out.key("seed");
-    out.integer(test->seed);
-    out.endObject();
+    writeOptional(out, "monte_carlo", test, [&](const MonteCarloTest& t) {
+        out.key("p_value");
+        out.number(t.pValue);
+        out.key("replicates");
+        out.integer(t.replicates);
+        out.key("seed");
+        out.integer(t.seed);
+    });
 }
 
-// Row by row into an array per row, each value formed as it is written.
+// Row by row into an array per row. A row's values are formed first and then written, so that
+// the divisions of one cell overlap with the next cell's instead of waiting on the formatting.
 template <class Value>
 void writeMatrix(JsonWriter& out, std::string_view name, const CellStatistics& cells, Value value) {
+    std::vector<double> row(size_t(cells.table().cols));
     out.key(name);
     out.beginArray();
     for (int32_t r = 1; r <= cells.table().rows; ++r) {
-        out.beginArray();
         for (int32_t c = 1; c <= cells.table().cols; ++c) {
-            value(r, c);
+            row[size_t(c - 1)] = value(r, c);
         }
-        out.endArray();
+        out.numbers(row);
     }
     out.endArray();
 }
@@ -214,20 +231,18 @@ void writeStatisticsJson(const IndependenceStatistics& s, const CellStatistics& 
     out.number(s.minExpected);
     out.key("expected_below_5");
     out.integer(s.expectedBelow5);
-    writeMatrix(out, "expected", cells, [&](int32_t r, int32_t c) {
-        out.number(static_cast<double>(cells.expected(r, c)));
-    });
-    std::optional<AdjustedResiduals> residuals;
+    writeMatrix(out, "expected", cells,
+                [&](int32_t r, int32_t c) { return static_cast<double>(cells.expected(r, c)); });
     if (cells.residualsDefined()) {
-        residuals.emplace(cells);
+        const AdjustedResiduals residuals(cells);
+        writeMatrix(out, "adjusted_residuals", cells, [&](int32_t r, int32_t c) {
+            return static_cast<double>(residuals.at(cells.deviation(r, c), r, c));
+        });
+    } else {
+        // Undefined in every cell: written as null.
+        writeMatrix(out, "adjusted_residuals", cells,
+                    [](int32_t, int32_t) { return std::numeric_limits<double>::quiet_NaN(); });
     }
-    writeMatrix(out, "adjusted_residuals", cells, [&](int32_t r, int32_t c) {
-        if (residuals) {
-            out.number(static_cast<double>(residuals->at(cells.deviation(r, c), r, c)));
-        } else {
-            out.null();
-        }
-    });
     writeEffectSize(out, "odds_ratio", s.oddsRatio);
     writeEffectSize(out, "relative_risk", s.relativeRisk);
     writeTest(out, "linear_by_linear", s.linearByLinear);
