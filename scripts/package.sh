@@ -1,6 +1,5 @@
 #!/bin/bash
-# Builds the Debian package of the Release build with dpkg-buildpackage and prints its path as
-# the last line.
+# Builds the Debian package with dpkg-buildpackage and prints its path as the last line.
 #
 #   scripts/package.sh [OUTPUT_DIR]     (default: build-deb)
 #

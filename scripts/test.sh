@@ -39,6 +39,6 @@ phase test-asan ctest --preset asan -j"$(nproc)"
 phase build-fuzz bash scripts/build.sh fuzz
 phase test-fuzz ctest --preset fuzz -j"$(nproc)"
 
-# The Debian package of the Release build: it builds, lintian, appstreamcli and
-# desktop-file-validate pass it, and its programs run from its files.
+# The Debian package: it builds (its compilations are the default build's, from ccache), lintian,
+# appstreamcli and desktop-file-validate pass it, and its programs run from its files.
 phase package bash scripts/check-package.sh
