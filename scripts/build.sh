@@ -8,8 +8,8 @@ shift || true
 # The default build compiles with Debian's build flags, as debian/rules does, so that the package
 # built after it (scripts/package.sh) finds each of its compilations in ccache.
 if [ "$preset" = default ] && command -v dpkg-buildflags >/dev/null; then
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    set -- "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" "$@"
+    debian_flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    set -- "-DCMAKE_CXX_FLAGS=$(debian_flags CXXFLAGS) $(debian_flags CPPFLAGS)" "$@"
 fi
 # A build folder that Make built (the presets' generator before Ninja) is configured afresh:
 # CMake does not change the generator of a folder in place.
