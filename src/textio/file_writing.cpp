@@ -13,8 +13,8 @@
 #include <new>
 #include <signal.h>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -87,7 +87,8 @@ void pushParts(std::string_view path, std::deque<std::string>& parts) {
 
 // The kernel's rule for opening an existing file or FIFO in such a folder (fs.protected_regular,
 // fs.protected_fifos): only the caller's own, or the folder owner's. Another user could otherwise
-// make the caller write into a file that user reads, or hand the caller's text to a reader of theirs.
+// make the caller write into a file that user reads, or hand the caller's text to a reader of
+// theirs.
 bool mayOpenExisting(const struct stat& file, const struct stat& folder) {
     const FileKind kind = fileKind(file);
     return (kind != FileKind::DiskFile && kind != FileKind::Pipe) ||
@@ -144,7 +145,8 @@ void closeIfOpen(int& fd) {
     }
 }
 
-// A hidden new file in the target's folder, of mode 0600, under a name nobody else has. 0 or the code.
+// A hidden new file in the target's folder, of mode 0600, under a name nobody else has. 0 or the
+// code.
 int32_t createNamedFile(int access, WriteTarget& target) {
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         std::string candidate;
@@ -166,11 +168,12 @@ int32_t createNamedFile(int access, WriteTarget& target) {
     return ioCodeForErrno(EEXIST);
 }
 
-// A new file in the target's folder that nobody else can open: unnamed where the file system allows, else
-// named and closed to others. The unnamed file asks for the mode a new target gets, which only
-// matters once it has a name. 0 or the code.
+// A new file in the target's folder that nobody else can open: unnamed where the file system
+// allows, else named and closed to others. The unnamed file asks for the mode a new target gets,
+// which only matters once it has a name. 0 or the code.
 int32_t createNewFile(int access, WriteTarget& target) {
-    const int fd = osCalls().openat(target.folderFd, ".", access | O_TMPFILE | O_CLOEXEC, newFileMode);
+    const int fd =
+        osCalls().openat(target.folderFd, ".", access | O_TMPFILE | O_CLOEXEC, newFileMode);
     if (fd >= 0) {
         target.newFd = fd;
         return 0;
@@ -327,9 +330,9 @@ int32_t openExistingTarget(const ResolvedName& name, WriteTarget& target) {
 // Creates the missing target in the checked folder; a name that something took meanwhile is left
 // to its owner.
 int32_t createTarget(const ResolvedName& name, WriteTarget& target) {
-    const int fd = osCalls().openat(
-        target.folderFd, name.leaf.c_str(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, newFileMode);
+    const int fd = osCalls().openat(target.folderFd, name.leaf.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                    newFileMode);
     if (fd < 0) {
         return errno == EEXIST ? io_code::sharingViolation : openFailure(errno, target);
     }
@@ -554,8 +557,7 @@ int32_t giveTargetsAccess(const WriteTarget& target, bool& attributesGiven) {
         if (!attributesGiven) {
             return 0;
         }
-        return osCalls().fchmod(fd, info.st_mode & permissionBits) == 0 ? 0
-                                                                       : ioCodeForErrno(errno);
+        return osCalls().fchmod(fd, info.st_mode & permissionBits) == 0 ? 0 : ioCodeForErrno(errno);
     }
     if (target.newName.empty()) {
         return 0;
@@ -718,7 +720,6 @@ int32_t resolveLinks(const std::string& path, ResolvedName& name) {
     // Only an empty path has no parts.
     return io_code::fileNotFound;
 }
-
 
 int32_t openWriteTarget(const std::string& path, WriteMode mode, WriteTarget& target) {
     abandonWriteTarget(target);

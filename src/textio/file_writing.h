@@ -108,7 +108,7 @@ struct WriteTarget {
     bool inPlace = false; // a replacement that ends by copying over the target
     int newFd = -1;       // the new file, or the private copy of an in-place text
     std::string newName;  // the new file's name in the target's folder while it has one
-    off_t length = 0; // bytes of text so far
+    off_t length = 0;     // bytes of text so far
 };
 
 // Opens the destination for a name: standard output for the empty name, else the file the name
@@ -135,6 +135,5 @@ void abandonWriteTarget(WriteTarget& target);
 // file system allows, else in memory. Nothing of it remains once it is closed or the process ends,
 // however it ends. The descriptor, or -1 with the code in `code`.
 int openScratchFile(int32_t& code);
-
 
 } // namespace chisq

@@ -22,11 +22,11 @@
 #include "textio/os_calls.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -545,8 +545,8 @@ TEST_P(TheirFileInAStickyFolder, IsRefusedUnlessTheFolderIsTheirs) {
             return ::mkfifo(target.c_str(), 0600) == 0 ? 0 : 1;
         }
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        const bool whole = fd >= 0 && ::write(fd, oldBytes.data(), oldBytes.size()) ==
-                                          ssize_t(oldBytes.size());
+        const bool whole =
+            fd >= 0 && ::write(fd, oldBytes.data(), oldBytes.size()) == ssize_t(oldBytes.size());
         return whole && ::close(fd) == 0 ? 0 : 1;
     });
     if (!made) {
@@ -607,9 +607,12 @@ constexpr uint32_t deniedUser = 65533;
 
 // user::rw- user:nobody:rw- user:65533:--- group::--- mask::rw- other::---: the group bits of the
 // mode (rw) are the mask, not the owning group's rights, and 65533 is denied what "other" may get.
-const std::string restrictedAcl =
-    aclBytes({{userObject, 6, noId}, {namedUser, 6, test::nobodyUser}, {namedUser, 0, deniedUser},
-              {groupObject, 0, noId}, {mask, 6, noId}, {others, 0, noId}});
+const std::string restrictedAcl = aclBytes({{userObject, 6, noId},
+                                            {namedUser, 6, test::nobodyUser},
+                                            {namedUser, 0, deniedUser},
+                                            {groupObject, 0, noId},
+                                            {mask, 6, noId},
+                                            {others, 0, noId}});
 
 // The value of an extended attribute; empty when the file has none of that name.
 std::string attribute(const fs::path& file, const char* name) {
@@ -681,9 +684,11 @@ INSTANTIATE_TEST_SUITE_P(Reliability, AttributesKept, testing::ValuesIn(attribut
 // must not get it from the new file that replaces it.
 TEST(AttributesKept, NoAclComesFromTheFolder) {
     test::ScratchDir dir;
-    const std::string opening =
-        aclBytes({{userObject, 7, noId}, {namedUser, 7, test::nobodyUser}, {groupObject, 0, noId},
-                  {mask, 7, noId}, {others, 0, noId}});
+    const std::string opening = aclBytes({{userObject, 7, noId},
+                                          {namedUser, 7, test::nobodyUser},
+                                          {groupObject, 0, noId},
+                                          {mask, 7, noId},
+                                          {others, 0, noId}});
     if (::setxattr(dir.path().c_str(), "system.posix_acl_default", opening.data(), opening.size(),
                    0) != 0) {
         GTEST_SKIP() << "the file system takes no ACL: " << std::strerror(errno);
