@@ -327,28 +327,38 @@ TEST_F(NewFileWatched, NamesOfNewFilesComeFromTheSystem) {
 
 struct SwapCase {
     std::string name;
+    bool examinedFifo; // the target is a FIFO when it is examined, else a regular file
     std::function<void(const fs::path& target, const fs::path& secret)> swapIn;
     Failure failure;
 };
 
+void swapInLinkTo(const fs::path& target, const fs::path& linked) {
+    fs::remove(target);
+    fs::create_symlink(linked, target);
+}
+
 const SwapCase swapCases[] = {
     {"FifoWithoutReader",
+     false,
      [](const fs::path& target, const fs::path&) {
          fs::remove(target);
          ::mkfifo(target.c_str(), 0600);
      },
      {1167, u"I/O エラー (1167)"}},
     {"AnotherFile",
+     false,
      [](const fs::path& target, const fs::path& secret) {
          // Moved away rather than removed, so that the new file cannot take its inode number.
          fs::rename(target, secret.parent_path() / "moved.txt");
          test::writeBytes(target, oldBytes);
      },
      {32, u"I/O エラー (32)"}},
-    {"LinkToAnotherFile",
+    {"LinkToAnotherFile", false, swapInLinkTo, accessDenied},
+    // A FIFO or a device is opened through the checked folder too, never again by its name.
+    {"FifoForALinkToAnotherFile", true, swapInLinkTo, accessDenied},
+    {"FifoForADanglingLink", true,
      [](const fs::path& target, const fs::path& secret) {
-         fs::remove(target);
-         fs::create_symlink(secret, target);
+         swapInLinkTo(target, secret.parent_path() / "made.txt");
      },
      accessDenied},
 };
@@ -377,7 +387,11 @@ TEST_P(SwappedTarget, FailsAsThatKindWouldWithoutWaiting) {
     test::ScratchDir outside;
     test::writeBytes(outside / "secret.txt", secretBytes);
     const fs::path target = dir / "target.txt";
-    test::writeBytes(target, oldBytes);
+    if (GetParam().examinedFifo) {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else {
+        test::writeBytes(target, oldBytes);
+    }
     // In a child: a FIFO opened the old way would never return.
     const test::ChildResult end = test::runInChild(
         [&] {
@@ -388,6 +402,7 @@ TEST_P(SwappedTarget, FailsAsThatKindWouldWithoutWaiting) {
         5);
     EXPECT_EQ(end.describe(), "exit status 0");
     EXPECT_EQ(test::readBytes(outside / "secret.txt"), secretBytes);
+    EXPECT_FALSE(fs::exists(outside / "made.txt"));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.txt"});
     if (fs::is_regular_file(target) && !fs::is_symlink(target)) {
         EXPECT_EQ(test::readBytes(target), oldBytes);
@@ -395,44 +410,6 @@ TEST_P(SwappedTarget, FailsAsThatKindWouldWithoutWaiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, SwappedTarget, testing::ValuesIn(swapCases),
-                         test::CaseName());
-
-// A FIFO examined, then a link in its place when it is opened: refused as the link is, and nothing
-// the link points to is written or created.
-struct FifoSwapCase {
-    std::string name;
-    std::string linkedName; // in the outside folder
-};
-
-const FifoSwapCase fifoSwapCases[] = {
-    {"LinkToAnExistingFile", "secret.txt"},
-    {"DanglingLink", "made.txt"},
-};
-
-class FifoSwappedForALink : public testing::TestWithParam<FifoSwapCase> {};
-
-TEST_P(FifoSwappedForALink, IsRefusedAndNothingOutsideIsTouched) {
-    test::ScratchDir dir;
-    test::ScratchDir outside;
-    test::writeBytes(outside / "secret.txt", secretBytes);
-    const fs::path target = dir / "x.txt";
-    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
-    const test::ChildResult end = test::runInChild(
-        [&] {
-            const ScopedOsCalls swapping(swappingBeforeOpen());
-            pendingSwap = [&] {
-                fs::remove(target);
-                fs::create_symlink(outside / GetParam().linkedName, target);
-            };
-            return failureOf([&] { report(target); }) == accessDenied ? 0 : 1;
-        },
-        5);
-    EXPECT_EQ(end.describe(), "exit status 0");
-    EXPECT_EQ(test::readBytes(outside / "secret.txt"), secretBytes);
-    EXPECT_EQ(outside.entries(), std::vector<std::string>{"secret.txt"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Reliability, FifoSwappedForALink, testing::ValuesIn(fifoSwapCases),
                          test::CaseName());
 
 // Another user exchanging a FIFO and a link ---------------------------------------------------
