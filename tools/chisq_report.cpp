@@ -14,7 +14,7 @@
 #include "textio/code_page.h"
 #include "textio/errors.h"
 #include "textio/file_name.h"
-#include "textio/file_opening.h"
+#include "textio/file_writing.h"
 #include "textio/io_errors.h"
 #include "textio/text_file.h"
 
@@ -181,25 +181,24 @@ void writeToStandardOutput(const std::vector<std::u16string>& lines) {
 // system takes them.
 class StandardOutputBytes {
   public:
-    StandardOutputBytes() {
-        const chisq::FileKind kind = chisq::standardStreamKind(STDOUT_FILENO);
-        if (kind != chisq::FileKind::CharacterDevice && kind != chisq::FileKind::DiskFile &&
-            kind != chisq::FileKind::Pipe) {
-            throw chisq::EInOutError(chisq::io_code::notOpenForWriting, u"");
-        }
-        if (kind == chisq::FileKind::Pipe) {
-            sigpipe_.emplace();
-        }
-    }
+    StandardOutputBytes() { check(chisq::openWriteTarget("", chisq::WriteMode::InPlace, out_)); }
+    ~StandardOutputBytes() { chisq::abandonWriteTarget(out_); }
+    StandardOutputBytes(const StandardOutputBytes&) = delete;
+    StandardOutputBytes& operator=(const StandardOutputBytes&) = delete;
 
     void write(std::string_view bytes) {
-        if (const int32_t code = chisq::writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+        check(chisq::writeToTarget(out_, bytes.data(), bytes.size()));
+    }
+    void finish() { check(chisq::finishWriteTarget(out_)); }
+
+  private:
+    static void check(int32_t code) {
+        if (code != 0) {
             throw chisq::EInOutError(code, u"");
         }
     }
 
-  private:
-    std::optional<chisq::SigpipeHold> sigpipe_;
+    chisq::WriteTarget out_;
 };
 
 chisq::IndependenceStatistics statisticsOf(const chisq::CellStatistics& cells,
@@ -242,6 +241,7 @@ int run(const Arguments& arguments) {
         chisq::writeStatisticsJson(statistics, cells,
                                    [&](std::string_view piece) { out.write(piece); });
         out.write("\n");
+        out.finish();
         break;
     }
     case Mode::Stats:

@@ -2,14 +2,11 @@
 
 #include "app/background_call.h"
 #include "table/progress.h"
+#include "textio/file_writing.h"
 
-#include <QDir>
 #include <QFont>
 #include <QGlyphRun>
 #include <QPainterPath>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace chisq {
@@ -38,14 +35,11 @@ bool pdfIsWhole(QFile& output) {
     return isNumber && xref >= 0 && output.seek(xref) && output.read(4) == "xref";
 }
 
-// A file with no name for a queue's document, readable and writable by this process alone: in
-// the temporary folder where its file system allows, else in memory. Nothing of it remains once
-// it is closed or the process ends, however it ends.
+// The queue's document is put together in a file that nobody else can open and that leaves nothing
+// behind, however the program ends.
 std::unique_ptr<QFile> openSpool() {
-    int fd = open(QDir::tempPath().toLocal8Bit().constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        fd = memfd_create("chisq-spool", MFD_CLOEXEC);
-    }
+    int32_t code = 0;
+    const int fd = openScratchFile(code);
     if (fd < 0) {
         return nullptr;
     }

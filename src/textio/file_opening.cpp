@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 
 namespace chisq {
@@ -23,37 +22,8 @@ OpenedFile abandon(int fd, int32_t code) {
     return failed(code);
 }
 
-// The hold of the calling thread: the mask before the first hold, and how many holds live.
-struct ThreadSigpipeHold {
-    int holds = 0;
-    bool alreadyPending = false;
-    sigset_t previous;
-};
-
-thread_local ThreadSigpipeHold threadHold;
-
-sigset_t sigpipeSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    return set;
-}
-
 bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-// Waits until a descriptor that another process left non-blocking is ready for events. The flag
-// belongs to the open file that the process shares with that one, so it is left as it is.
-// False, with errno set, when the wait fails.
-bool waitUntilReady(int fd, short events) {
-    pollfd ready{fd, events, 0};
-    while (osCalls().poll(&ready, 1, -1) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A FIFO with nobody at its other end would stall the open for ever. Opened without waiting it
@@ -120,29 +90,17 @@ OpenedFile openForReading(const std::string& path) {
     return opened;
 }
 
-OpenedFile openInPlace(const std::string& path) {
-    // No O_TRUNC: a file that another text file holds must keep its bytes, so it is emptied only
-    // once the lock is ours.
-    const OpenedFile opened =
-        openAndClassify(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newFileMode);
-    if (opened.fd < 0) {
-        return opened;
+bool waitWhenNotReady(int fd, short events) {
+    if (!wouldBlock(errno)) {
+        return false;
     }
-    switch (opened.kind) {
-    case FileKind::CharacterDevice:
-    case FileKind::Pipe:
-        return opened;
-    case FileKind::DiskFile:
-        if (const int32_t code = lockWithoutWaiting(opened.fd, LOCK_EX); code != 0) {
-            return abandon(opened.fd, code);
+    pollfd ready{fd, events, 0};
+    while (osCalls().poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return false;
         }
-        if (osCalls().ftruncate(opened.fd, 0) != 0) {
-            return abandon(opened.fd, ioCodeForErrno(errno));
-        }
-        return opened;
-    default:
-        return abandon(opened.fd, io_code::notOpenForWriting);
     }
+    return true;
 }
 
 FileKind standardStreamKind(int fd) {
@@ -153,77 +111,17 @@ FileKind standardStreamKind(int fd) {
     return fileKind(info);
 }
 
-void letFileSizeLimitFail() {
-    static const bool ignored = [] {
-        struct sigaction current {};
-        if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            signal(SIGXFSZ, SIG_IGN);
-        }
-        return true;
-    }();
-    static_cast<void>(ignored);
-}
-
-int32_t writeAll(int fd, const char* data, size_t size) {
-    letFileSizeLimitFail();
-    while (size > 0) {
-        const ssize_t written = osCalls().write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (wouldBlock(errno) && waitUntilReady(fd, POLLOUT)) {
-                continue;
-            }
-            return ioCodeForErrno(errno);
-        }
-        if (written == 0) {
-            // No progress and no reason: waiting for one could take for ever.
-            return ioCodeForErrno(EIO);
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
 ssize_t readSome(int fd, char* buffer, size_t size) {
     for (;;) {
         const ssize_t got = osCalls().read(fd, buffer, size);
         if (got >= 0) {
             return got;
         }
-        if (errno == EINTR || (wouldBlock(errno) && waitUntilReady(fd, POLLIN))) {
+        if (errno == EINTR || waitWhenNotReady(fd, POLLIN)) {
             continue;
         }
         return -1;
     }
-}
-
-SigpipeHold::SigpipeHold() {
-    ThreadSigpipeHold& hold = threadHold;
-    if (hold.holds++ > 0) {
-        return;
-    }
-    const sigset_t sigpipe = sigpipeSet();
-    sigset_t pending;
-    sigpending(&pending);
-    hold.alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &sigpipe, &hold.previous);
-}
-
-SigpipeHold::~SigpipeHold() {
-    ThreadSigpipeHold& hold = threadHold;
-    if (--hold.holds > 0) {
-        return;
-    }
-    const sigset_t sigpipe = sigpipeSet();
-    if (!hold.alreadyPending) {
-        const timespec noWait{0, 0};
-        while (sigtimedwait(&sigpipe, nullptr, &noWait) == SIGPIPE) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &hold.previous, nullptr);
 }
 
 int32_t release(int fd) {

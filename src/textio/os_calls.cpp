@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace chisq {
@@ -38,6 +40,11 @@ const OsCalls realCalls = {
     ::readlink,
     ::fchown,
     ::poll,
+    ::flistxattr,
+    ::fgetxattr,
+    ::fsetxattr,
+    ::fremovexattr,
+    ::memfd_create,
 };
 
 const OsCalls* current = &realCalls;

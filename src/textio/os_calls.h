@@ -7,7 +7,7 @@
 
 namespace chisq {
 
-// Every operating-system call the text files make passes through here, so that a test can make
+// Every operating-system call the file services make passes through here, so that a test can make
 // any one of them fail. Each entry has the POSIX signature and errno convention.
 struct OsCalls {
     int (*open)(const char* path, int flags, mode_t mode);
@@ -33,6 +33,11 @@ struct OsCalls {
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+    ssize_t (*flistxattr)(int fd, char* list, size_t size);
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+    int (*fremovexattr)(int fd, const char* name);
+    int (*memfdCreate)(const char* name, unsigned flags);
 };
 
 // The calls in force; the real ones unless a test has installed others.

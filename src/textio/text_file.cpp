@@ -1,11 +1,11 @@
 #include "textio/text_file.h"
 
 #include "textio/file_opening.h"
+#include "textio/file_writing.h"
 #include "textio/integer_syntax.h"
 #include "textio/io_errors.h"
 #include "textio/number_fields.h"
 #include "textio/os_calls.h"
-#include "textio/replacement.h"
 #include "textio/text_device.h"
 
 #include <algorithm>
@@ -20,11 +20,11 @@
 namespace chisq {
 namespace {
 
-// Blocks of 128 bytes wherever another process can see them: standard streams, pipes, FIFOs,
-// devices and files opened in place. A regular file this program alone has open, one opened by
-// name for reading or the text of a replacement (its new file, or the private copy that an
-// in-place replacement writes first), moves in large blocks: nobody can see the difference, and
-// the 128-byte blocks cost a system call per 128 bytes.
+// Blocks of 128 bytes wherever another process can see them as they are written: standard
+// streams, pipes, FIFOs, devices and files opened in place. A regular file opened by name for
+// reading, or the text of a replacement (its new file, or the private copy that an in-place
+// replacement writes first), moves in large blocks: nobody can see the difference, and the
+// 128-byte blocks cost a system call per 128 bytes.
 constexpr size_t sharedBlockSize = 128;
 constexpr size_t privateBlockSize = 64 * 1024;
 constexpr size_t maxNameLength = 259;
@@ -32,7 +32,6 @@ constexpr size_t maxTokenLength = 32;
 constexpr char endOfDataByte = 0x1A; // Ctrl-Z
 constexpr unsigned char lastBlankByte = 0x20;
 constexpr int standardInput = STDIN_FILENO;
-constexpr int standardOutput = STDOUT_FILENO;
 constexpr int noByte = -1;
 
 enum class Mode { Closed, Reading, Writing };
@@ -65,11 +64,9 @@ struct TextFile::State {
 
     Mode mode = Mode::Closed;
     std::u16string name;
-    int fd = -1;
+    int fd = -1; // read from
     bool releaseOnClose = false;
-    FileKind kind = FileKind::Other;        // of the file written to
-    std::optional<SigpipeHold> sigpipeHold; // while a pipe is open for writing
-    Replacement replacement;  // a write to a new file that replaces the target at close
+    WriteTarget target;       // written to
     int32_t writeFailure = 0; // the last failed hand-over, which spoils a replacement
 
     bool inputAbsent = false; // the empty name without a standard input: every read fails
@@ -83,7 +80,6 @@ struct TextFile::State {
     std::string bytes; // encoded text or a line's bytes, kept to spare an allocation per line
 
     void fail(int32_t code) const { recordFailure(code, name); }
-    bool replacing() const { return replacement.active; }
 
     void useBlocksOf(size_t size) {
         blockSize = size;
@@ -99,23 +95,20 @@ struct TextFile::State {
         position = count = 0;
     }
 
-    void startWriting(int descriptor, bool release, FileKind fileKind,
-                      size_t block = sharedBlockSize) {
+    void startWriting(size_t block) {
         useBlocksOf(block);
         mode = Mode::Writing;
-        fd = descriptor;
-        releaseOnClose = release;
-        kind = fileKind;
         writeFailure = 0;
         position = 0;
-        if (kind == FileKind::Pipe) {
-            sigpipeHold.emplace();
-        }
+    }
+
+    // A device counts as a character device: a flush hands its bytes over at once.
+    bool flushesEveryLine() const {
+        return device != nullptr || target.kind == FileKind::CharacterDevice;
     }
 
     void becomeClosed() {
         mode = Mode::Closed;
-        sigpipeHold.reset();
         fd = -1;
         inputAbsent = false;
         position = count = 0;
@@ -135,9 +128,7 @@ struct TextFile::State {
             device->write(std::string_view(buffer.data(), size));
             return;
         }
-        const int32_t code = replacing() ? writeReplacement(replacement, buffer.data(), size)
-                                         : writeAll(fd, buffer.data(), size);
-        if (code != 0) {
+        if (const int32_t code = writeToTarget(target, buffer.data(), size); code != 0) {
             writeFailure = code;
             fail(code);
         }
@@ -224,56 +215,12 @@ struct TextFile::State {
 
     // Opening and closing -----------------------------------------------------------------
 
-    void openNamedForWriting(const std::string& path, WriteMode writeMode) {
-        if (writeMode == WriteMode::ReplaceWhenComplete) {
-            openForReplacement(path);
-            return;
-        }
-        // An in-place open follows links by itself.
-        struct stat info;
-        const bool exists = osCalls().stat(path.c_str(), &info) == 0;
-        if (!exists && errno != ENOENT) {
-            fail(ioCodeForPathErrno(errno, path));
-            return;
-        }
-        if (exists && fileKind(info) == FileKind::Other) {
-            fail(io_code::notOpenForWriting);
-            return;
-        }
-        openInPlaceNamed(path);
-    }
-
-    // A replacement takes the place of the file a link stands for, never of the link.
-    void openForReplacement(const std::string& path) {
-        ResolvedName target;
-        if (const int32_t code = resolveLinks(path, target); code != 0) {
+    void openForWriting(const std::string& path, WriteMode writeMode) {
+        if (const int32_t code = openWriteTarget(path, writeMode, target); code != 0) {
             fail(code);
             return;
         }
-        const FileKind kind = target.exists ? fileKind(target.info) : FileKind::DiskFile;
-        if (kind == FileKind::Other) {
-            fail(io_code::notOpenForWriting);
-            return;
-        }
-        if (kind != FileKind::DiskFile) {
-            openInPlaceNamed(target.path());
-            return;
-        }
-        if (const int32_t code = beginReplacement(target, replacement); code != 0) {
-            fail(code);
-            return;
-        }
-        // Nobody sees the text until it is complete, so it moves in large blocks.
-        startWriting(-1, false, FileKind::DiskFile, privateBlockSize);
-    }
-
-    void openInPlaceNamed(const std::string& path) {
-        const OpenedFile opened = openInPlace(path);
-        if (opened.code != 0) {
-            fail(opened.code);
-            return;
-        }
-        startWriting(opened.fd, true, opened.kind);
+        startWriting(seenAsWritten(target) ? sharedBlockSize : privateBlockSize);
     }
 
     void closeWriting() {
@@ -284,24 +231,18 @@ struct TextFile::State {
             return;
         }
         handOver();
-        if (replacing()) {
-            commitOrAbandon();
-        } else if (releaseOnClose) {
-            if (const int32_t code = release(fd); code != 0) {
-                fail(code);
-            }
-        }
+        finishOrAbandon();
         becomeClosed();
     }
 
-    // A replacement that lost bytes on the way must not take the target's place.
-    void commitOrAbandon() {
-        if (writeFailure != 0) {
-            abandonReplacement(replacement);
+    // A text that lost bytes on the way must not take the target's place.
+    void finishOrAbandon() {
+        if (writeFailure != 0 && target.replacing) {
+            abandonWriteTarget(target);
             fail(writeFailure);
             return;
         }
-        if (const int32_t code = commitReplacement(replacement); code != 0) {
+        if (const int32_t code = finishWriteTarget(target); code != 0) {
             fail(code);
         }
     }
@@ -322,8 +263,8 @@ struct TextFile::State {
         if (mode == Mode::Closed || device != nullptr) {
             return;
         }
-        if (replacing()) {
-            abandonReplacement(replacement);
+        if (mode == Mode::Writing) {
+            abandonWriteTarget(target);
         } else if (releaseOnClose) {
             osCalls().close(fd);
         }
@@ -351,23 +292,14 @@ void TextFile::openWrite(const FileName& name, WriteMode mode) {
     s.name = name.text();
     if (s.device != nullptr) {
         s.device->open();
-        s.startWriting(-1, false, FileKind::CharacterDevice);
-        return;
-    }
-    if (name.empty()) {
-        const FileKind kind = standardStreamKind(standardOutput);
-        if (!isTextStream(kind)) {
-            s.fail(io_code::notOpenForWriting);
-            return;
-        }
-        s.startWriting(standardOutput, false, kind);
+        s.startWriting(sharedBlockSize);
         return;
     }
     if (const int32_t code = nameFailure(name); code != 0) {
         s.fail(code);
         return;
     }
-    s.openNamedForWriting(name.bytes(), mode);
+    s.openForWriting(name.bytes(), mode);
 }
 
 void TextFile::openRead(const FileName& name) {
@@ -435,7 +367,7 @@ void TextFile::flush() {
         s.fail(io_code::notOpen);
         return;
     }
-    if (s.mode == Mode::Writing && s.kind == FileKind::CharacterDevice) {
+    if (s.mode == Mode::Writing && s.flushesEveryLine()) {
         s.handOver();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "textio/code_page.h"
 #include "textio/file_name.h"
+#include "textio/file_writing.h"
 
 #include <cstdint>
 #include <string>
@@ -11,24 +12,10 @@ namespace chisq {
 
 class TextDevice;
 
-// How open for writing treats a regular file that the name points to.
-enum class WriteMode {
-    // The file is created, or emptied at once if it exists, and written in place.
-    InPlace,
-    // The text goes to a new file that replaces the target at a successful close; a TextFile
-    // destroyed before that drops the text and the target keeps its bytes (replacement.h tells
-    // how, and what holds on each path). Symbolic links are followed to the final target, which
-    // is the file replaced, but only where the kernel's rule for links in sticky world-writable
-    // folders would follow them. Standard output, character devices and pipes are still written in
-    // place, and so is a target that a new file cannot replace without harm (one with other hard
-    // links, or one whose folder takes no new file while the target itself may be written), but
-    // only at the close and once the whole text exists elsewhere.
-    ReplaceWhenComplete,
-};
-
 // One text file of the program: lines in the code page, ended by CR LF (LF for a device that
 // asks for it), numbers in fixed layouts, passed through a buffer of 128-byte blocks (large blocks
-// for a regular file or a replacement that no other process can watch: see text_file.cpp). No
+// for a regular file or a replacement that no other process can watch: see text_file.cpp). Where
+// the bytes go, and every rule of opening, replacing and finishing a file, is file_writing.h's. No
 // operation throws: a failure is recorded (io_errors.h) and the caller's ioCheck() raises it.
 class TextFile {
   public:

@@ -1,8 +1,9 @@
 // Saves and reports as an attacker and bad luck meet them: links that another user planted, the
 // new file watched by another user while it is written, a file of another kind swapped in for
-// the target, failures and kills part-way on every path a target can be written by, and a disk
-// that fills. The target keeps its bytes through each, nothing is left behind, and the next
-// command works.
+// the target (once, or by another user in a loop), files of other users in sticky folders, access
+// lists and extended attributes, failures and kills part-way on every path a target can be written
+// by, and a disk that fills. The target keeps its bytes through each, nothing is left behind,
+// nobody is let in, and the next command works.
 
 #include "files/table_file.h"
 #include "support/as_nobody.h"
@@ -22,6 +23,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -30,6 +33,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -322,28 +327,38 @@ TEST_F(NewFileWatched, NamesOfNewFilesComeFromTheSystem) {
 
 struct SwapCase {
     std::string name;
+    bool examinedFifo; // the target is a FIFO when it is examined, else a regular file
     std::function<void(const fs::path& target, const fs::path& secret)> swapIn;
     Failure failure;
 };
 
+void swapInLinkTo(const fs::path& target, const fs::path& linked) {
+    fs::remove(target);
+    fs::create_symlink(linked, target);
+}
+
 const SwapCase swapCases[] = {
     {"FifoWithoutReader",
+     false,
      [](const fs::path& target, const fs::path&) {
          fs::remove(target);
          ::mkfifo(target.c_str(), 0600);
      },
      {1167, u"I/O エラー (1167)"}},
     {"AnotherFile",
+     false,
      [](const fs::path& target, const fs::path& secret) {
          // Moved away rather than removed, so that the new file cannot take its inode number.
          fs::rename(target, secret.parent_path() / "moved.txt");
          test::writeBytes(target, oldBytes);
      },
      {32, u"I/O エラー (32)"}},
-    {"LinkToAnotherFile",
+    {"LinkToAnotherFile", false, swapInLinkTo, accessDenied},
+    // A FIFO or a device is opened through the checked folder too, never again by its name.
+    {"FifoForALinkToAnotherFile", true, swapInLinkTo, accessDenied},
+    {"FifoForADanglingLink", true,
      [](const fs::path& target, const fs::path& secret) {
-         fs::remove(target);
-         fs::create_symlink(secret, target);
+         swapInLinkTo(target, secret.parent_path() / "made.txt");
      },
      accessDenied},
 };
@@ -372,7 +387,11 @@ TEST_P(SwappedTarget, FailsAsThatKindWouldWithoutWaiting) {
     test::ScratchDir outside;
     test::writeBytes(outside / "secret.txt", secretBytes);
     const fs::path target = dir / "target.txt";
-    test::writeBytes(target, oldBytes);
+    if (GetParam().examinedFifo) {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else {
+        test::writeBytes(target, oldBytes);
+    }
     // In a child: a FIFO opened the old way would never return.
     const test::ChildResult end = test::runInChild(
         [&] {
@@ -383,6 +402,7 @@ TEST_P(SwappedTarget, FailsAsThatKindWouldWithoutWaiting) {
         5);
     EXPECT_EQ(end.describe(), "exit status 0");
     EXPECT_EQ(test::readBytes(outside / "secret.txt"), secretBytes);
+    EXPECT_FALSE(fs::exists(outside / "made.txt"));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.txt"});
     if (fs::is_regular_file(target) && !fs::is_symlink(target)) {
         EXPECT_EQ(test::readBytes(target), oldBytes);
@@ -391,6 +411,274 @@ TEST_P(SwappedTarget, FailsAsThatKindWouldWithoutWaiting) {
 
 INSTANTIATE_TEST_SUITE_P(Reliability, SwappedTarget, testing::ValuesIn(swapCases),
                          test::CaseName());
+
+// Another user exchanging a FIFO and a link ---------------------------------------------------
+
+// A slow disk: each look at a name takes a while, and another process gets that time.
+const OsCalls& slowToExamine() {
+    static OsCalls calls = [] {
+        OsCalls slow = osCalls();
+        slow.lstat = [](const char* path, struct stat* info) {
+            const int result = ::lstat(path, info);
+            ::usleep(200);
+            return result;
+        };
+        return slow;
+    }();
+    return calls;
+}
+
+// As the attack was made: in a sticky world-writable folder, another user keeps exchanging a FIFO
+// with a link to a file of root's outside and with a link to a name there that does not exist,
+// while root, on a slow disk, writes reports to the FIFO's name again and again. Each may fail as
+// it likes; none may write or create anything outside.
+TEST(ExchangedFifoAndLinks, NoWriteReachesOutsideTheFolder) {
+    test::ScratchDir sticky;
+    test::ScratchDir outside;
+    fs::permissions(sticky.path(), fs::perms::all | fs::perms::sticky_bit);
+    test::writeBytes(outside / "secret.txt", secretBytes);
+    fs::permissions(outside / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path target = sticky / "x.txt";
+    const fs::path toSecret = sticky / "l";
+    const fs::path dangling = sticky / "d";
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t attacker = ::fork();
+    ASSERT_GE(attacker, 0);
+    if (attacker == 0) {
+        ::close(ready[0]);
+        if (!test::becomeNobody() || ::mkfifo(target.c_str(), 0666) != 0 ||
+            ::symlink((outside / "secret.txt").c_str(), toSecret.c_str()) != 0 ||
+            ::symlink((outside / "made.txt").c_str(), dangling.c_str()) != 0 ||
+            ::write(ready[1], "r", 1) != 1) {
+            ::_exit(1);
+        }
+        for (unsigned long i = 0;; ++i) {
+            const fs::path& link = i % 4 < 2 ? toSecret : dangling;
+            ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+        }
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    const bool started = ::read(ready[0], &signal, 1) == 1;
+    ::close(ready[0]);
+    const Rows rows{{u"1", u"2"}, {u"3", u"4"}};
+    const ScopedOsCalls slow(slowToExamine());
+    int written = 0;
+    for (int run = 0; started && run < 1000 && written == 0; ++run) {
+        failureOf([&] { report(target, rows); });
+        if (test::readBytes(outside / "secret.txt") != secretBytes ||
+            outside.entries() != std::vector<std::string>{"secret.txt"}) {
+            written = run + 1;
+        }
+    }
+    ::kill(attacker, SIGKILL);
+    ::waitpid(attacker, nullptr, 0);
+    if (!started) {
+        GTEST_SKIP() << "cannot run as an unprivileged user";
+    }
+    EXPECT_EQ(written, 0) << "run " << written << " wrote outside the folder";
+    EXPECT_EQ(test::readBytes(outside / "secret.txt"), secretBytes);
+    EXPECT_EQ(outside.entries(), std::vector<std::string>{"secret.txt"});
+}
+
+// Files of other users in sticky folders -----------------------------------------------------
+
+// What another user leaves in a sticky world-writable folder before root writes to its name.
+struct TheirFileCase {
+    std::string name;
+    bool fifo;
+    bool folderIsTheirs; // the folder belongs to the same user
+    bool refused;
+};
+
+const TheirFileCase theirFileCases[] = {
+    {"FileInRootsFolder", false, false, true},
+    {"FifoInRootsFolder", true, false, true},
+    {"FileOfTheFolderOwner", false, true, false},
+};
+
+// Root's text must not go into a file that another user made and can read, nor to that user's
+// reader on a FIFO: refused as the kernel's protected_regular and protected_fifos rules refuse it,
+// whatever the machine's setting. A file of the folder's owner is written as usual.
+class TheirFileInAStickyFolder : public testing::TestWithParam<TheirFileCase> {};
+
+TEST_P(TheirFileInAStickyFolder, IsRefusedUnlessTheFolderIsTheirs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can write where another user's files are";
+    }
+    test::ScratchDir scratch;
+    const fs::path sticky = scratch / "sticky";
+    fs::create_directory(sticky);
+    if (GetParam().folderIsTheirs) {
+        ASSERT_EQ(::chown(sticky.c_str(), test::nobodyUser, test::nobodyGroup), 0);
+    }
+    fs::permissions(scratch.path(), fs::perms::all);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path target = sticky / "report.txt";
+    const std::optional<int> made = test::runAsNobody([&] {
+        if (GetParam().fifo) {
+            return ::mkfifo(target.c_str(), 0600) == 0 ? 0 : 1;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const bool whole =
+            fd >= 0 && ::write(fd, oldBytes.data(), oldBytes.size()) == ssize_t(oldBytes.size());
+        return whole && ::close(fd) == 0 ? 0 : 1;
+    });
+    if (!made) {
+        GTEST_SKIP() << "cannot run as an unprivileged user";
+    }
+    ASSERT_EQ(*made, 0);
+
+    if (!GetParam().refused) {
+        report(target);
+        EXPECT_EQ(test::readBytes(target), referenceBytes(report));
+        return;
+    }
+    const test::ChildResult end = test::runInChild(
+        [&] {
+            const bool bothRefused = failureOf([&] { report(target); }) == accessDenied &&
+                                     failureOf([&] { save(target); }) == accessDenied;
+            return bothRefused ? 0 : 1;
+        },
+        5);
+    EXPECT_EQ(end.describe(), "exit status 0");
+    EXPECT_EQ(statOf(target).st_uid, test::nobodyUser);
+    if (!GetParam().fifo) {
+        EXPECT_EQ(test::readBytes(target), oldBytes);
+    }
+    EXPECT_EQ(fs::directory_iterator(sticky)->path().filename(), "report.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, TheirFileInAStickyFolder, testing::ValuesIn(theirFileCases),
+                         test::CaseName());
+
+// Access lists and extended attributes ------------------------------------------------------
+
+constexpr char aclName[] = "system.posix_acl_access";
+constexpr char noteName[] = "user.note";
+
+// A POSIX access ACL as the kernel stores it: a version, then (tag, permissions, id) entries in
+// order of tag and id, all little-endian.
+std::string aclBytes(std::initializer_list<std::tuple<uint16_t, uint16_t, uint32_t>> entries) {
+    std::string bytes;
+    const auto put = [&](auto value) {
+        for (size_t i = 0; i < sizeof value; ++i) {
+            bytes += char((uint64_t(value) >> (8 * i)) & 0xFF);
+        }
+    };
+    put(uint32_t{2});
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag);
+        put(permissions);
+        put(id);
+    }
+    return bytes;
+}
+
+constexpr uint16_t userObject = 0x01, namedUser = 0x02, groupObject = 0x04, mask = 0x10,
+                   others = 0x20;
+constexpr uint32_t noId = 0xFFFFFFFF;
+constexpr uint32_t deniedUser = 65533;
+
+// user::rw- user:nobody:rw- user:65533:--- group::--- mask::rw- other::---: the group bits of the
+// mode (rw) are the mask, not the owning group's rights, and 65533 is denied what "other" may get.
+const std::string restrictedAcl = aclBytes({{userObject, 6, noId},
+                                            {namedUser, 6, test::nobodyUser},
+                                            {namedUser, 0, deniedUser},
+                                            {groupObject, 0, noId},
+                                            {mask, 6, noId},
+                                            {others, 0, noId}});
+
+// The value of an extended attribute; empty when the file has none of that name.
+std::string attribute(const fs::path& file, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::getxattr(file.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : size_t(size));
+    return value;
+}
+
+// Refuses to set any extended attribute, as a file system or a security module may.
+const OsCalls& refusingAttributes() {
+    static OsCalls calls = [] {
+        OsCalls refusing = osCalls();
+        refusing.fsetxattr = [](int, const char*, const void*, size_t, int) {
+            errno = EPERM;
+            return -1;
+        };
+        return refusing;
+    }();
+    return calls;
+}
+
+struct AttributeCase {
+    std::string name;
+    void (*command)(const fs::path&, const Rows&, ProgressReporter*);
+    bool attributesRefused; // the new file cannot take them: the target is written in place
+};
+
+const AttributeCase attributeCases[] = {
+    {"Save", save, false},
+    {"Report", report, false},
+    {"SaveWhereTheyCannotBeCopied", save, true},
+};
+
+// The target's ACL, named entries and deny entries included, and its user attributes are the
+// written file's, and its mode with them: nobody gets in who could not before.
+class AttributesKept : public testing::TestWithParam<AttributeCase> {};
+
+TEST_P(AttributesKept, AclAndUserAttributesAreTheWrittenFiles) {
+    test::ScratchDir dir;
+    const fs::path target = dir / "target.txt";
+    test::writeBytes(target, oldBytes);
+    if (::setxattr(target.c_str(), aclName, restrictedAcl.data(), restrictedAcl.size(), 0) != 0 ||
+        ::setxattr(target.c_str(), noteName, "typed", 5, 0) != 0) {
+        GTEST_SKIP() << "the file system takes no ACL or user attribute: " << std::strerror(errno);
+    }
+    const struct stat before = statOf(target);
+    ASSERT_EQ(before.st_mode & 07777, 0660u);
+    {
+        std::optional<ScopedOsCalls> refusing;
+        if (GetParam().attributesRefused) {
+            refusing.emplace(refusingAttributes());
+        }
+        GetParam().command(target, manyRows, nullptr);
+    }
+    EXPECT_EQ(test::readBytes(target), referenceBytes(GetParam().command));
+    EXPECT_EQ(attribute(target, aclName), restrictedAcl);
+    EXPECT_EQ(attribute(target, noteName), "typed");
+    const struct stat after = statOf(target);
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(after.st_ino == before.st_ino, GetParam().attributesRefused);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, AttributesKept, testing::ValuesIn(attributeCases),
+                         test::CaseName());
+
+// A folder whose default ACL lets nobody in gives every new file that ACL; a target without one
+// must not get it from the new file that replaces it.
+TEST(AttributesKept, NoAclComesFromTheFolder) {
+    test::ScratchDir dir;
+    const std::string opening = aclBytes({{userObject, 7, noId},
+                                          {namedUser, 7, test::nobodyUser},
+                                          {groupObject, 0, noId},
+                                          {mask, 7, noId},
+                                          {others, 0, noId}});
+    if (::setxattr(dir.path().c_str(), "system.posix_acl_default", opening.data(), opening.size(),
+                   0) != 0) {
+        GTEST_SKIP() << "the file system takes no ACL: " << std::strerror(errno);
+    }
+    const fs::path target = dir / "target.txt";
+    test::writeBytes(target, oldBytes);
+    ASSERT_EQ(::removexattr(target.c_str(), aclName), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    save(target);
+    EXPECT_EQ(test::readBytes(target), referenceBytes(save));
+    EXPECT_EQ(attribute(target, aclName), "");
+    EXPECT_EQ(statOf(target).st_mode & 07777, 0600u);
+}
 
 // Failures part-way, on every path a target is written by ------------------------------------
 

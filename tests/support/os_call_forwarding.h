@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace chisq::test {
@@ -97,6 +99,21 @@ template <class Hooks> const OsCalls& forwardingOsCalls() {
         },
         [](struct pollfd* fds, nfds_t count, int timeout) {
             return Hooks::fails("poll") ? -1 : ::poll(fds, count, timeout);
+        },
+        [](int fd, char* list, size_t size) -> ssize_t {
+            return Hooks::fails("flistxattr") ? -1 : ::flistxattr(fd, list, size);
+        },
+        [](int fd, const char* name, void* value, size_t size) -> ssize_t {
+            return Hooks::fails("fgetxattr") ? -1 : ::fgetxattr(fd, name, value, size);
+        },
+        [](int fd, const char* name, const void* value, size_t size, int flags) {
+            return Hooks::fails("fsetxattr") ? -1 : ::fsetxattr(fd, name, value, size, flags);
+        },
+        [](int fd, const char* name) {
+            return Hooks::fails("fremovexattr") ? -1 : ::fremovexattr(fd, name);
+        },
+        [](const char* name, unsigned flags) {
+            return Hooks::fails("memfd_create") ? -1 : ::memfd_create(name, flags);
         },
     };
     return table;
