@@ -15,10 +15,10 @@ constexpr auto reportInterval = std::chrono::milliseconds(20);
 } // namespace
 
 void runBesideGui(ProgressReporter* progress,
-                  const std::function<void(const std::atomic<bool>& cancelled)>& work) {
-    std::atomic<bool> cancelled{false};
+                  const std::function<void(Cancellation& cancellation)>& work) {
+    Cancellation cancellation;
     // The future's destructor waits for the thread, so work never outlives what it was given.
-    std::future<void> done = std::async(std::launch::async, [&] { work(cancelled); });
+    std::future<void> done = std::async(std::launch::async, [&] { work(cancellation); });
     if (progress != nullptr) {
         try {
             // Nothing is counted while the system works: the bar stands full.
@@ -26,10 +26,10 @@ void runBesideGui(ProgressReporter* progress,
                 progress->progressed(0, 0);
             }
         } catch (const ECancelled&) {
-            cancelled = true;
+            cancellation.cancel();
             done.wait();
         } catch (...) {
-            cancelled = true;
+            cancellation.cancel();
             progress->ended();
             throw;
         }

@@ -8,36 +8,37 @@
 #include <QPageSize>
 #include <QSizeF>
 #include <QStringList>
+#include <QUuid>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <cups/cups.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace chisq {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long the scheduler may stay silent, on connecting or within one exchange, before it is
-// taken as gone.
+// taken as gone. It is the only time-out libcups gets: the value it is given also bounds each
+// wait on its socket and its wait for an answer's body, which it ends without asking back, so a
+// shorter one made a slow scheduler look gone. A cancel reaches a waiting connection by shutting
+// its socket down (Cancellation) instead.
 constexpr int connectMs = 5000;
-constexpr auto answerLimit = std::chrono::seconds(5);
-// How often a silent wait looks at the cancel flag and the clock.
-constexpr double pollSeconds = 0.1;
+constexpr double silenceSeconds = 5.0;
 
-// A connection to the scheduler that gives up when told to or when the scheduler is silent too
-// long. Every wait of libcups on it calls back every pollSeconds while nothing arrives.
+// A connection to the scheduler that gives up when the user cancels or when the scheduler is
+// silent too long.
 class Connection {
   public:
-    explicit Connection(const std::atomic<bool>* cancelled) : cancelled_(cancelled) {
+    // With no cancellation, only the scheduler's silence ends a wait.
+    explicit Connection(Cancellation* cancellation) : cancellation_(cancellation) {
         http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                              connectMs, nullptr);
         if (http_ != nullptr) {
-            httpSetTimeout(http_, pollSeconds, &Connection::goOn, this);
+            httpSetTimeout(http_, silenceSeconds, &Connection::giveUp, this);
         }
     }
     ~Connection() { httpClose(http_); }
@@ -47,13 +48,24 @@ class Connection {
     bool connected() const { return http_ != nullptr; }
     http_t* http() const { return http_; }
 
-    // The next exchange has answerLimit from now.
-    void startExchange() { deadline_ = Clock::now() + answerLimit; }
+    // Readies the next exchange: throws ECancelled after the user's cancel, and otherwise puts
+    // the socket it will use under the cancel's watch (libcups opens a new one whenever it
+    // reconnects). A reconnection inside one exchange goes unwatched; a cancel then ends that
+    // exchange at the silence limit.
+    void startExchange() {
+        if (cancellation_ != nullptr) {
+            watch_.reset();
+            watch_.emplace(*cancellation_, httpGetFd(http_));
+        }
+    }
 
-    bool cancelled() const { return cancelled_ != nullptr && cancelled_->load(); }
-    // Whether a wait was given up: libcups then reports what it made of the silence, which may
-    // look like any other answer.
-    bool gaveUp() const { return gaveUp_; }
+    bool cancelled() const { return cancellation_ != nullptr && cancellation_->requested(); }
+    // Whether an exchange broke off: the scheduler silent past the limit, an answer cut short
+    // (libcups gives up on a late body without asking back) or the user's cancel. libcups then
+    // reports what it made of it, which may look like any other answer.
+    bool gaveUp() const {
+        return silent_ || cancelled() || httpGetStatus(http_) == HTTP_STATUS_ERROR;
+    }
 
     // The failure of an exchange: the user's cancel, or the printer failure.
     [[noreturn]] void fail() const {
@@ -64,16 +76,16 @@ class Connection {
     }
 
   private:
-    static int goOn(http_t*, void* self) {
-        auto* connection = static_cast<Connection*>(self);
-        connection->gaveUp_ = connection->cancelled() || Clock::now() >= connection->deadline_;
-        return connection->gaveUp_ ? 0 : 1;
+    // libcups asks whether to wait on once the scheduler has been silent for the limit.
+    static int giveUp(http_t*, void* self) {
+        static_cast<Connection*>(self)->silent_ = true;
+        return 0;
     }
 
-    const std::atomic<bool>* cancelled_;
+    Cancellation* cancellation_;
     http_t* http_ = nullptr;
-    Clock::time_point deadline_ = Clock::now() + answerLimit;
-    bool gaveUp_ = false;
+    std::optional<SocketWatch> watch_;
+    bool silent_ = false;
 };
 
 // A queue name split into the destination's name and instance.
@@ -215,11 +227,14 @@ bool jobHoldsDocument(Connection& connection, int job) {
            (state != nullptr && ippGetInteger(state, 0) >= IPP_JSTATE_PROCESSING);
 }
 
-void cancelJob(int job) {
-    Connection connection(nullptr);
-    if (!connection.connected()) {
-        return;
-    }
+// The same, asked over a connection of its own: the one that carried the document may have
+// broken after it went through.
+bool jobHoldsDocument(Cancellation& cancellation, int job) {
+    Connection asking(&cancellation);
+    return asking.connected() && jobHoldsDocument(asking, job);
+}
+
+void cancelJob(Connection& connection, int job) {
     ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).data());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
@@ -228,8 +243,73 @@ void cancelJob(int job) {
     ippDelete(cupsDoRequest(connection.http(), request, "/jobs/"));
 }
 
-// Sends the whole file as the job's one document; false when it did not go whole or the user
-// cancelled.
+// A name that no other job has, so that the print's job can be found when the answer that gave
+// its id is lost: the title (or the program's name) and a random UUID.
+QByteArray uniqueJobName(const QString& title) {
+    return (title.isEmpty() ? QStringLiteral("chisq") : title).toUtf8() + ' ' +
+           QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+}
+
+// The ids of the user's unfinished jobs named name, on every queue.
+std::vector<int> jobsNamed(Connection& connection, const QByteArray& name) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                 "not-completed");
+    static const std::array<const char*, 2> wanted{"job-id", "job-name"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(wanted.size()), nullptr, wanted.data());
+    connection.startExchange();
+    const Ipp response(cupsDoRequest(connection.http(), request, "/"));
+    std::vector<int> jobs;
+    if (!response) {
+        return jobs;
+    }
+    // Each job's attributes are a group of their own, ended by a separator (an attribute with no
+    // name) or by the end of the answer.
+    int id = 0;
+    bool named = false;
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get());;
+         attribute = ippNextAttribute(response.get())) {
+        const char* attributeName = attribute != nullptr ? ippGetName(attribute) : nullptr;
+        if (attributeName == nullptr) {
+            if (id > 0 && named) {
+                jobs.push_back(id);
+            }
+            if (attribute == nullptr) {
+                return jobs;
+            }
+            id = 0;
+            named = false;
+        } else if (std::strcmp(attributeName, "job-id") == 0) {
+            id = ippGetInteger(attribute, 0);
+        } else if (std::strcmp(attributeName, "job-name") == 0) {
+            named = name == ippGetString(attribute, 0, nullptr);
+        }
+    }
+}
+
+// Cancels the print's job, so that it does not stay waiting for a document: by its id, or, with
+// none (the answer to its creation lost, or no job made), by its name.
+void withdrawJob(int job, const QByteArray& name) {
+    Connection connection(nullptr);
+    if (!connection.connected()) {
+        return;
+    }
+    if (job > 0) {
+        cancelJob(connection, job);
+        return;
+    }
+    for (const int named : jobsNamed(connection, name)) {
+        cancelJob(connection, named);
+    }
+}
+
+// Sends the whole file as the job's one document; false when it did not go whole.
 bool sendDocument(Connection& connection, const Queue& queue, int job, int fd, const char* title) {
     connection.startExchange();
     if (cupsStartDestDocument(connection.http(), queue.dest.get(), queue.info.get(), job, title,
@@ -245,9 +325,8 @@ bool sendDocument(Connection& connection, const Queue& queue, int job, int fd, c
             break;
         }
         connection.startExchange();
-        if (got < 0 || connection.cancelled() ||
-            cupsWriteRequestData(connection.http(), buffer.data(), size_t(got)) !=
-                HTTP_STATUS_CONTINUE) {
+        if (got < 0 || cupsWriteRequestData(connection.http(), buffer.data(), size_t(got)) !=
+                           HTTP_STATUS_CONTINUE) {
             whole = false;
             break;
         }
@@ -257,7 +336,7 @@ bool sendDocument(Connection& connection, const Queue& queue, int job, int fd, c
     // The scheduler's answer is not the last word: a connection lost after the document went
     // through says nothing of the job, which is asked for next.
     cupsFinishDestDocument(connection.http(), queue.dest.get(), queue.info.get());
-    return whole && !connection.cancelled();
+    return whole;
 }
 
 } // namespace
@@ -267,7 +346,7 @@ bool sendDocument(Connection& connection, const Queue& queue, int job, int fd, c
 // through this connection, with the same choice of the user's default (LPDEST, PRINTER,
 // lpoptions, else the scheduler's).
 std::optional<QString> CupsQueues::defaultQueue() const {
-    Connection connection(&cancelled_);
+    Connection connection(&cancellation_);
     if (!connection.connected()) {
         return std::nullopt; // no scheduler, so no printer
     }
@@ -289,7 +368,7 @@ std::optional<QString> CupsQueues::defaultQueue() const {
 }
 
 QueuePaper CupsQueues::paper(const QString& queue) const {
-    Connection connection(&cancelled_);
+    Connection connection(&cancellation_);
     if (!connection.connected()) {
         connection.fail();
     }
@@ -341,7 +420,7 @@ QueuePaper CupsQueues::paper(const QString& queue) const {
 
 void CupsQueues::print(const QString& queue, int fd, const QString& media,
                        const QString& title) const {
-    Connection connection(&cancelled_);
+    Connection connection(&cancellation_);
     if (!connection.connected()) {
         connection.fail();
     }
@@ -354,29 +433,28 @@ void CupsQueues::print(const QString& queue, int fd, const QString& media,
     }
     options.set("media", media.toUtf8().constData());
     const QByteArray titleText = title.toUtf8();
+    const QByteArray name = uniqueJobName(title);
     int job = 0;
     connection.startExchange();
-    if (cupsCreateDestJob(connection.http(), dest.dest.get(), dest.info.get(), &job,
-                          titleText.constData(), options.count(),
-                          options.options()) > IPP_STATUS_OK_CONFLICTING ||
-        job <= 0) {
-        connection.fail();
-    }
-    if (sendDocument(connection, dest, job, fd, titleText.constData())) {
-        Connection asking(&cancelled_);
-        if (asking.connected() && jobHoldsDocument(asking, job)) {
-            return;
+    try {
+        if (cupsCreateDestJob(connection.http(), dest.dest.get(), dest.info.get(), &job,
+                              name.constData(), options.count(),
+                              options.options()) > IPP_STATUS_OK_CONFLICTING ||
+            job <= 0 || !sendDocument(connection, dest, job, fd, titleText.constData()) ||
+            !jobHoldsDocument(cancellation_, job)) {
+            connection.fail();
         }
+    } catch (...) {
+        // Whatever the scheduler holds of the job, it must not stay waiting for a document. After
+        // the user's cancel nobody waits for the answer, so the window is not kept waiting
+        // either: the job is withdrawn on a thread of its own, within the usual limit.
+        if (connection.cancelled()) {
+            std::thread(withdrawJob, job, name).detach();
+        } else {
+            withdrawJob(job, name);
+        }
+        throw;
     }
-    // Whatever the scheduler holds of the job, it must not stay waiting for a document. After
-    // the user's cancel nobody waits for the answer, so the window is not kept waiting either:
-    // the job is cancelled on a thread of its own, within the usual limit.
-    if (connection.cancelled()) {
-        std::thread(cancelJob, job).detach();
-    } else {
-        cancelJob(job);
-    }
-    connection.fail();
 }
 
 } // namespace chisq

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/cancellation.h"
+
 #include <QPageLayout>
 #include <QString>
-#include <atomic>
 #include <optional>
 
 namespace chisq {
@@ -16,12 +17,12 @@ struct QueuePaper {
 
 // Talking to the CUPS scheduler (CUPS_SERVER, the user's client.conf, else the local one) over a
 // connection of its own. Each call blocks until the scheduler has answered, so it belongs on a
-// thread other than the GUI's. It gives up, throwing ECancelled, soon after `cancelled` turns
-// true, and, throwing EPrinter (InvalidPrinter), when the scheduler cannot be reached or stays
-// silent for several seconds.
+// thread other than the GUI's. It gives up, throwing ECancelled, as soon as the cancellation is
+// requested, and, throwing EPrinter (InvalidPrinter), when the scheduler cannot be reached or
+// stays silent for 5 s.
 class CupsQueues {
   public:
-    explicit CupsQueues(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+    explicit CupsQueues(Cancellation& cancellation) : cancellation_(cancellation) {}
 
     // The default destination ("name" or "name/instance") among those the scheduler lists, with
     // the user's lpoptions applied; nullopt when there is none or no scheduler runs.
@@ -33,12 +34,13 @@ class CupsQueues {
     QueuePaper paper(const QString& queue) const;
 
     // Hands the PDF document read from the start of the file descriptor fd to the queue as one
-    // job named title, with the user's options for the queue and the given media, and confirms
-    // with the scheduler that the job holds it. A job that cannot be confirmed is cancelled.
+    // job, with the user's options for the queue and the given media, and confirms with the
+    // scheduler that the job holds it. The job's name is title and a mark of its own, by which a
+    // job whose id never arrived is found. A job that cannot be confirmed is cancelled.
     void print(const QString& queue, int fd, const QString& media, const QString& title) const;
 
   private:
-    const std::atomic<bool>& cancelled_;
+    Cancellation& cancellation_;
 };
 
 } // namespace chisq

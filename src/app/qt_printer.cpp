@@ -230,8 +230,8 @@ void QtPrintJob::end(ProgressReporter* progress) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
     if (queue_) {
-        runBesideGui(progress, [&](const std::atomic<bool>& cancelled) {
-            CupsQueues(cancelled).print(*queue_, output_->handle(), media_, docName_);
+        runBesideGui(progress, [&](Cancellation& cancellation) {
+            CupsQueues(cancellation).print(*queue_, output_->handle(), media_, docName_);
         });
     }
 }
@@ -268,8 +268,8 @@ std::optional<std::u16string> QtPrintDevice::defaultPrinter(ProgressReporter* pr
         return pdfPrinterName.toStdU16String();
     }
     std::optional<QString> queue;
-    runBesideGui(progress, [&](const std::atomic<bool>& cancelled) {
-        queue = CupsQueues(cancelled).defaultQueue();
+    runBesideGui(progress, [&](Cancellation& cancellation) {
+        queue = CupsQueues(cancellation).defaultQueue();
     });
     if (!queue) {
         return std::nullopt;
@@ -285,8 +285,8 @@ bool QtPrintDevice::startJob(const std::u16string& printer, std::u16string_view 
     } else {
         const QString queue = QString::fromStdU16String(printer);
         QueuePaper paper;
-        runBesideGui(progress, [&](const std::atomic<bool>& cancelled) {
-            paper = CupsQueues(cancelled).paper(queue);
+        runBesideGui(progress, [&](Cancellation& cancellation) {
+            paper = CupsQueues(cancellation).paper(queue);
         });
         job_ = QtPrintJob::toQueue(queue, paper, docName);
     }

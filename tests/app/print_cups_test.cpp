@@ -519,34 +519,59 @@ class PrintCupsTest : public QObject {
         QCOMPARE(onlyCapturedJob().size(), 2 + bigCols * 800);
     }
 
-    // The connection breaks while the document is uploaded: the document never arrives, so the
-    // job the scheduler made for it is cancelled and nothing prints, or it arrives whole and only
-    // the scheduler's answer is lost, so the job prints and the command succeeds.
-    void documentLostOnTheWayIsThePrinterFailureAndLeavesNoJob() {
+    // The connection breaks on the way: the document never arrives, or the answer to the job's
+    // creation is lost, so the program never learns the job's id. Either way the job the
+    // scheduler made is found and cancelled, nothing prints and nothing is left waiting.
+    void requestOrAnswerLostIsThePrinterFailureAndLeavesNoJob_data() {
+        QTest::addColumn<CupsProxy::Fault>("fault");
+        QTest::newRow("document lost") << CupsProxy::Fault::LostDocument;
+        QTest::newRow("answer to the job's creation lost")
+            << CupsProxy::Fault::LostAnswerToJobCreation;
+    }
+
+    void requestOrAnswerLostIsThePrinterFailureAndLeavesNoJob() {
+        QFETCH(CupsProxy::Fault, fault);
         QVERIFY(cups_->addDefaultRawQueue());
         WindowFixture fixture;
         fillTable(fixture.window().StringGrid1->grid(), 2, 1);
+        const QStringList taken = CupsScheduler::jobsTaken();
         {
-            const CupsProxy proxy(cups_->socket(), CupsProxy::Loss::Document);
+            const CupsProxy proxy(cups_->socket(), fault);
             QVERIFY(proxy.listening());
             const ServerOverride throughProxy(proxy.socketPath());
             QCOMPARE(print(fixture), QStringList{invalidPrinter});
         }
         QVERIFY2(CupsScheduler::idle(), qPrintable(CupsScheduler::jobsTaken().join('\n')));
+        QCOMPARE(CupsScheduler::jobsTaken().size(), taken.size() + 1);
         QVERIFY(cups_->capturedJobs().isEmpty());
         QCOMPARE(print(fixture), QStringList());
         QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
     }
 
-    void answerLostAfterTheDocumentArrivedStillPrints() {
+    // The job is made and its document arrives whole, but the scheduler's answer to the document
+    // is lost, or every answer's body comes well after its header: the job prints once, the
+    // command succeeds and no other job is left on the queue.
+    void answerLostOrLateStillPrintsOnce_data() {
+        QTest::addColumn<CupsProxy::Fault>("fault");
+        QTest::newRow("answer to the document lost") << CupsProxy::Fault::LostAnswerToDocument;
+        QTest::newRow("every answer's body late") << CupsProxy::Fault::SlowAnswerBodies;
+    }
+
+    void answerLostOrLateStillPrintsOnce() {
+        QFETCH(CupsProxy::Fault, fault);
         QVERIFY(cups_->addDefaultRawQueue());
         WindowFixture fixture;
         fillTable(fixture.window().StringGrid1->grid(), 2, 1);
-        const CupsProxy proxy(cups_->socket(), CupsProxy::Loss::AnswerToDocument);
-        QVERIFY(proxy.listening());
-        const ServerOverride throughProxy(proxy.socketPath());
-        QCOMPARE(print(fixture), QStringList());
+        const QStringList taken = CupsScheduler::jobsTaken();
+        {
+            const CupsProxy proxy(cups_->socket(), fault);
+            QVERIFY(proxy.listening());
+            const ServerOverride throughProxy(proxy.socketPath());
+            QCOMPARE(print(fixture), QStringList());
+        }
         QCOMPARE(wordTexts(onlyCapturedJob()), QStringList({"Data", "=", "8", "9"}));
+        QVERIFY2(CupsScheduler::idle(), qPrintable(CupsScheduler::jobsTaken().join('\n')));
+        QCOMPARE(CupsScheduler::jobsTaken().size(), taken.size() + 1);
     }
 
     // A scheduler that answers nothing: the window keeps answering behind the progress dialog,
@@ -561,12 +586,20 @@ class PrintCupsTest : public QObject {
         // not.
         ProgressDialog::setShowDelay(300);
 
-        // Frozen before the first print: the query for the default printer waits.
+        // Frozen before the first print: the query for the default printer waits. The cancel
+        // reaches the waiting connection itself: the command ends at once, not when the 5 s of
+        // silence the connection allows (about 4.7 s after the click) have passed.
         cups_->freeze();
         {
-            PrintWatch cancelling({}, clickCancel);
+            QElapsedTimer sinceCancel;
+            PrintWatch cancelling({}, [&](QProgressDialog* progress) {
+                sinceCancel.start();
+                clickCancel(progress);
+            });
             QCOMPARE(print(fixture, cancelling), QStringList());
             QCOMPARE(cancelling.waitDialogs, 1);
+            QVERIFY2(sinceCancel.elapsed() < 2500,
+                     qPrintable(QString::number(sinceCancel.elapsed())));
         }
         {
             PrintWatch waiting;
@@ -607,8 +640,9 @@ class PrintCupsTest : public QObject {
         }
         cups_->thaw();
         // A scheduler frozen while it made the job makes it once thawed, after the program gave up
-        // on its answer and so never learned the job: that job waits for a document nobody will
-        // send (docs/reliability.md). It is cleared here; it never prints.
+        // on its answer and so never learned the job's id; the program's look-up of the job by its
+        // name may meet the same silence, and that job then waits for a document nobody will send
+        // (docs/reliability.md). It is cleared here; it never prints.
         QVERIFY(CupsScheduler::run("cancel", {"-a"}));
         QVERIFY(cups_->capturedJobs().isEmpty());
         fillTable(fixture.window().StringGrid1->grid(), 2, 1);

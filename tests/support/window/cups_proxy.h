@@ -1,15 +1,20 @@
 #pragma once
 
-// A go-between for the CUPS scheduler's socket that loses a document's upload as a broken
-// connection would: it passes every request and answer on, except that, once a request has
-// carried a document (HTTP chunked, as libcups sends documents) it either drops the document and
-// closes the connection, or passes the whole document on and closes the connection before the
-// scheduler's answer reaches the client. Point CUPS_SERVER at socketPath() to go through it.
+// A go-between for the CUPS scheduler's socket that loses what a broken connection would lose, or
+// makes the scheduler slow: it passes every request and answer on, except that, by its fault,
+// - once a request has carried a document (HTTP chunked, as libcups sends documents) it drops
+//   the document and closes the connection, or
+// - it passes the whole document, or the whole request that creates a job, on and closes the
+//   connection before the scheduler's answer reaches the client, or
+// - it holds back the body of every answer for a while after its header, as a scheduler does
+//   that sends the header and then writes its files.
+// Point CUPS_SERVER at socketPath() to go through it.
 
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,13 +30,16 @@ namespace chisq::test {
 
 class CupsProxy {
   public:
-    enum class Loss {
-        Document,         // the document never reaches the scheduler
-        AnswerToDocument, // the scheduler takes it whole, its answer never reaches the client
+    enum class Fault {
+        LostDocument,            // the document never reaches the scheduler
+        LostAnswerToDocument,    // the scheduler takes it whole; its answer is lost
+        LostAnswerToJobCreation, // the scheduler makes the job; the client never learns its id
+        SlowAnswerBodies,        // each answer's body follows its header after bodyDelay
     };
+    static constexpr std::chrono::milliseconds bodyDelay{300};
 
-    CupsProxy(const QString& schedulerSocket, Loss loss)
-        : scheduler_(schedulerSocket.toStdString()), loss_(loss) {
+    CupsProxy(const QString& schedulerSocket, Fault fault)
+        : scheduler_(schedulerSocket.toStdString()), fault_(fault) {
         const std::string path = socketPath().toStdString();
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_un address = addressOf(path);
@@ -64,15 +72,22 @@ class CupsProxy {
   private:
     static constexpr std::string_view documentStart = "chunked";
     static constexpr std::string_view documentEnd = "\r\n0\r\n\r\n";
+    // The job-name attribute (tag nameWithoutLanguage, 8 characters): of the program's requests
+    // only the one that creates a job carries it.
+    static constexpr std::string_view jobCreation{"\x42\x00\x08job-name", 11};
+    static constexpr size_t longestMark = std::max(documentEnd.size(), jobCreation.size());
     static constexpr std::string_view continueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
+    static constexpr std::string_view headerEnd = "\r\n\r\n";
 
     // One client's connection and the proxy's own to the scheduler.
     struct Pair {
         int client = -1;
         int server = -1;
         bool inDocument = false;
-        bool documentSent = false;
+        bool answerToLose = false; // the request whose answer is lost has gone through
+        bool inAnswerBody = false;
         std::string recent; // the client's last bytes, for marks cut across two reads
+        std::string header; // the answer's header read so far
     };
 
     static sockaddr_un addressOf(const std::string& path) {
@@ -110,36 +125,45 @@ class CupsProxy {
             close(server);
             return;
         }
-        pairs_.push_back({client, server, false, false, {}});
+        pairs_.push_back({client, server, false, false, false, {}, {}});
     }
 
     // The client sent data: passed on, or not once the document is to be lost.
     void fromClient(Pair& pair, const char* data, size_t size) {
         pair.recent.append(data, size);
+        // A request: its answer starts with a header.
+        pair.inAnswerBody = false;
         // The head of the document's request goes on in any case, so that the scheduler waits
         // for a body that may never come.
         const bool head = !pair.inDocument && pair.recent.find(documentStart) != std::string::npos;
         pair.inDocument = pair.inDocument || head;
-        const bool lost = loss_ == Loss::Document && pair.inDocument && !head;
+        const bool lost = fault_ == Fault::LostDocument && pair.inDocument && !head;
         if (!lost && !sendAll(pair.server, data, size)) {
             closePair(pair);
             return;
         }
         if (pair.inDocument && pair.recent.find(documentEnd) != std::string::npos) {
-            pair.documentSent = true;
-            if (loss_ == Loss::Document) {
+            if (fault_ == Fault::LostDocument) {
                 closePair(pair);
                 return;
             }
+            pair.answerToLose = pair.answerToLose || fault_ == Fault::LostAnswerToDocument;
         }
-        pair.recent.erase(0, pair.recent.size() - std::min(pair.recent.size(), documentEnd.size()));
+        pair.answerToLose =
+            pair.answerToLose || (fault_ == Fault::LostAnswerToJobCreation &&
+                                  pair.recent.find(jobCreation) != std::string::npos);
+        pair.recent.erase(0, pair.recent.size() - std::min(pair.recent.size(), longestMark));
     }
 
-    // The scheduler answered: passed on, unless it is the answer to the document. Its interim
-    // "go on" to the document's head may come after the whole document has passed.
+    // The scheduler answered: passed on, unless it is the answer to be lost. Its interim "go on"
+    // to the request's head may come after the whole request has passed.
     void fromServer(Pair& pair, const char* data, size_t size) {
         std::string_view answer(data, size);
-        if (loss_ == Loss::AnswerToDocument && pair.documentSent) {
+        if (fault_ == Fault::SlowAnswerBodies) {
+            passHeaderFirst(pair, answer);
+            return;
+        }
+        if (pair.answerToLose) {
             if (answer.starts_with(continueAnswer)) {
                 if (!sendAll(pair.client, answer.data(), continueAnswer.size())) {
                     closePair(pair);
@@ -154,6 +178,33 @@ class CupsProxy {
         }
         if (!sendAll(pair.client, data, size)) {
             closePair(pair);
+        }
+    }
+
+    // Passes an answer's header on at once and its body after bodyDelay. An interim answer (1xx)
+    // has no body: the final answer's header follows it.
+    void passHeaderFirst(Pair& pair, std::string_view answer) {
+        while (!answer.empty() && !pair.inAnswerBody) {
+            const size_t before = pair.header.size();
+            pair.header.append(answer);
+            const size_t end = pair.header.find(headerEnd);
+            const size_t headerPart =
+                end == std::string::npos ? answer.size() : end + headerEnd.size() - before;
+            if (!sendAll(pair.client, answer.data(), headerPart)) {
+                closePair(pair);
+                return;
+            }
+            answer.remove_prefix(headerPart);
+            if (end != std::string::npos) {
+                pair.inAnswerBody = !pair.header.starts_with("HTTP/1.1 1");
+                pair.header.clear();
+            }
+        }
+        if (!answer.empty()) {
+            std::this_thread::sleep_for(bodyDelay);
+            if (!sendAll(pair.client, answer.data(), answer.size())) {
+                closePair(pair);
+            }
         }
     }
 
@@ -200,7 +251,7 @@ class CupsProxy {
 
     QTemporaryDir dir_;
     std::string scheduler_;
-    Loss loss_;
+    Fault fault_;
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::vector<Pair> pairs_;
