@@ -83,9 +83,25 @@ template <class Total> long double scoreSquares(int32_t count, long double mean,
     return sum;
 }
 
+// Whether P(X <= x) for X ~ chi-square(df) is below 2^-54, half the spacing of the doubles just
+// below 1, so that the upper tail rounds to 1. Boost's upper tail cannot be asked there for
+// df above about 3,500: at x = 0 and below about 6e-10 it forms the gamma function of df / 2,
+// which overflows, and throws. The Chernoff bound P(X <= x) <= (r e^(1 - r))^(df / 2), r = x / df,
+// decides it; an r that underflows to 0 makes the bound 0, as it is for x <= 0.
+bool lowerTailBelowHalfUlp(double x, int32_t df) {
+    if (x <= 0) {
+        return true;
+    }
+    const double r = x / df;
+    return r < 1 && df / 2.0 * (std::log(r) + 1 - r) < std::log(0x1p-54);
+}
+
 } // namespace
 
 double chiSquareUpperTail(double x, int32_t df) {
+    if (lowerTailBelowHalfUlp(x, df)) {
+        return 1;
+    }
     return boost::math::cdf(
         boost::math::complement(boost::math::chi_squared_distribution<double>(df), x));
 }

@@ -50,7 +50,8 @@ IndependenceStatistics independenceStatistics(const CellStatistics& cells);
 // The same for a table; refuses it as CellStatistics does.
 IndependenceStatistics independenceStatistics(const CountTable& table);
 
-// The upper tail of chi-square(df) beyond x, for df > 0 and x >= 0; 0 below the range of double.
+// The upper tail of chi-square(df) beyond x, for df > 0 and finite x: 1 for x <= 0, 0 below the
+// range of double.
 double chiSquareUpperTail(double x, int32_t df);
 
 } // namespace chisq

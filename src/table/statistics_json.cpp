@@ -14,10 +14,27 @@ namespace chisq {
 namespace {
 
 constexpr size_t pieceSize = 64 * 1024;
-// Room for the longest token with its comma: a key, or a number with the room its formatting
-// writes into.
+// Room past a piece for the longest token with its comma: a key with its quotes and colon, or a
+// number with the room its formatting writes into. Every token is followed by a check that
+// spills a full piece, so each one starts below pieceSize and ends within this room.
 constexpr size_t tokenRoom = 64;
 static_assert(tokenRoom > shortestNumberRoom + 1);
+
+// A key of the JSON: a literal whose length is checked against tokenRoom when it is compiled.
+class Key {
+  public:
+    // Implicit, so that a literal is a key.
+    consteval Key(const char* text) : name_(text) {
+        if (name_.size() + 4 > tokenRoom) {
+            throw "a key longer than the room after a piece";
+        }
+    }
+
+    std::string_view name() const { return name_; }
+
+  private:
+    std::string_view name_;
+};
 
 // JSON text into a buffer handed to the sink whenever a piece is full. Numbers are formed in
 // place. Keys are the program's own ASCII names, so they need no escaping; commas between members
@@ -31,14 +48,16 @@ class JsonWriter {
     void beginArray() { open('['); }
     void endArray() { close(']'); }
 
-    void key(std::string_view name) {
+    void key(Key key) {
         separate();
         put('"');
+        const std::string_view name = key.name();
         std::copy(name.begin(), name.end(), buffer_.data() + used_);
         used_ += name.size();
         put('"');
         put(':');
         afterKey_ = true;
+        spill();
     }
 
     // The shortest text that reads back as the same double; null for a value that JSON cannot
@@ -103,6 +122,7 @@ class JsonWriter {
         separate();
         put(bracket);
         first_ = true;
+        spill();
     }
     void close(char bracket) {
         put(bracket);
@@ -118,7 +138,8 @@ class JsonWriter {
         }
         first_ = false;
     }
-    // Whatever is written next finds its room below pieceSize + tokenRoom.
+    // Called after every token: whatever is written next finds its room below
+    // pieceSize + tokenRoom.
     void spill() {
         if (used_ >= pieceSize) {
             finish();
@@ -134,8 +155,7 @@ class JsonWriter {
 
 // `name`, then null where the value is absent, or else an object whose members `members` writes.
 template <class Value, class Members>
-void writeOptional(JsonWriter& out, std::string_view name, const std::optional<Value>& value,
-                   Members members) {
+void writeOptional(JsonWriter& out, Key name, const std::optional<Value>& value, Members members) {
     out.key(name);
     if (!value) {
         out.null();
@@ -146,7 +166,7 @@ void writeOptional(JsonWriter& out, std::string_view name, const std::optional<V
     out.endObject();
 }
 
-void writeTest(JsonWriter& out, std::string_view name, const std::optional<ChiSquareTest>& test) {
+void writeTest(JsonWriter& out, Key name, const std::optional<ChiSquareTest>& test) {
     writeOptional(out, name, test, [&](const ChiSquareTest& t) {
         out.key("statistic");
         out.number(t.statistic);
@@ -168,8 +188,7 @@ void writeFisher(JsonWriter& out, const std::optional<FisherExactTest>& test) {
     });
 }
 
-void writeEffectSize(JsonWriter& out, std::string_view name,
-                     const std::optional<EffectSize>& effect) {
+void writeEffectSize(JsonWriter& out, Key name, const std::optional<EffectSize>& effect) {
     writeOptional(out, name, effect, [&](const EffectSize& e) {
         out.key("estimate");
         out.number(e.estimate);
@@ -196,7 +215,7 @@ void writeMonteCarlo(JsonWriter& out, const std::optional<MonteCarloTest>& test)
 // Row by row into an array per row. A row's values are formed first and then written, so that
 // the divisions of one cell overlap with the next cell's instead of waiting on the formatting.
 template <class Value>
-void writeMatrix(JsonWriter& out, std::string_view name, const CellStatistics& cells, Value value) {
+void writeMatrix(JsonWriter& out, Key name, const CellStatistics& cells, Value value) {
     std::vector<double> row(size_t(cells.table().cols));
     out.key(name);
     out.beginArray();

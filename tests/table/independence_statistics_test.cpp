@@ -438,6 +438,41 @@ TEST_P(IndependenceStatisticsNoFreedom, UndefinedValuesAreAbsent) {
 INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsNoFreedom, testing::ValuesIn(noFreedomCases),
                          test::CaseName());
 
+struct EvenTableCase {
+    const char* name;
+    int32_t rows;
+    int32_t cols;
+    int32_t count;      // in every cell
+    int32_t firstCount; // in cell (1, 1)
+};
+
+const EvenTableCase evenTableCases[] = {
+    {"EqualCounts61x61", 61, 61, 1, 1},
+    {"EqualCounts2x5000", 2, 5000, 1, 1},
+    // One count in 7.4e12 off: a statistic of about 5e-10.
+    {"LargeCountsOneOff61x61", 61, 61, 2000000000, 2000000001},
+};
+
+class IndependenceStatisticsEvenTable : public testing::TestWithParam<EvenTableCase> {};
+
+// Tables with thousands of degrees of freedom and a statistic of 0 or nearly 0 have p-values of
+// 1; they are not refused.
+TEST_P(IndependenceStatisticsEvenTable, PValuesAreOne) {
+    const EvenTableCase& c = GetParam();
+    CountTable table{c.rows, c.cols,
+                     std::vector<int32_t>(size_t(c.rows) * size_t(c.cols), c.count)};
+    table.counts[0] = c.firstCount;
+    const IndependenceStatistics s = independenceStatistics(table);
+    for (const ChiSquareTest& test : {s.pearson, s.likelihoodRatio}) {
+        EXPECT_LT(test.statistic, 1e-9);
+        EXPECT_EQ(test.df, (c.rows - 1) * (c.cols - 1));
+        EXPECT_EQ(test.pValue, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, IndependenceStatisticsEvenTable, testing::ValuesIn(evenTableCases),
+                         test::CaseName());
+
 struct RefusalCase {
     const char* name;
     std::vector<std::vector<int32_t>> rows;
@@ -511,6 +546,11 @@ const TailCase tailCases[] = {
     {"MillionDegrees", 1002000, 1000000, 0.078718661386129637},
     {"MillionDegreesFarTail", 1035000, 1000000, 1.6907884507015024e-132},
     {"MillionDegreesBelowRange", 5e6, 999999, 0},
+    // From about 3,500 degrees on, the whole mass lies far above a statistic near 0.
+    {"ZeroManyDegrees", 0, 3600, 1},
+    {"ZeroTenMillionDegrees", 0, 10000000, 1},
+    {"SmallestDoubleManyDegrees", 5e-324, 4999, 1},
+    {"TinyManyDegrees", 5e-10, 3600, 1},
 };
 
 class ChiSquareUpperTail : public testing::TestWithParam<TailCase> {};

@@ -193,6 +193,41 @@ TEST(StatisticsJson, MatrixNumbersAreShortest) {
     EXPECT_NE(text.find(R"("adjusted_residuals":[[0,0],[0,0]])"), std::string::npos) << text;
 }
 
+// A single row of `columns` ones: every cell adds "1," to the expected counts and "null," to the
+// residuals, 7 bytes. The count of cells below 5, set to 10^(digits - 1), moves what follows it
+// by a byte at a time, so that the text after it can be placed at any offset.
+std::string singleRowJson(int32_t columns, int digits, double linearStatistic) {
+    const CountTable table{1, columns, std::vector<int32_t>(size_t(columns), 1)};
+    const CellStatistics cells(table);
+    IndependenceStatistics s = independenceStatistics(cells);
+    s.expectedBelow5 = 1;
+    for (int i = 1; i < digits; ++i) {
+        s.expectedBelow5 *= 10;
+    }
+    s.linearByLinear = ChiSquareTest{linearStatistic, 1, 0.5};
+    return jsonOf(s, cells);
+}
+
+// The longest chain of keys before a number, its first byte in the last bytes of a 64 KiB piece
+// and the number one of the longest the writer forms (17 digits, a point among them): it all
+// stays within the writer's buffer, which the sanitizers' build watches, and reads back whole.
+TEST(StatisticsJson, LongNumberAfterKeysAtThePieceEnd) {
+    constexpr size_t pieceSize = 64 * 1024;
+    const std::string chain = R"(,"linear_by_linear":{"statistic":)";
+    const size_t start = singleRowJson(9000, 1, 1).find(chain);
+    ASSERT_LT(start + 8, pieceSize);
+    for (double statistic : {123456789012345.67, 1234567890123456.8}) {
+        for (size_t before = 1; before <= 8; ++before) {
+            const size_t shift = pieceSize - before - start;
+            const std::string text =
+                singleRowJson(9000 + int32_t(shift / 7), 1 + int(shift % 7), statistic);
+            ASSERT_EQ(text.find(chain), pieceSize - before) << statistic;
+            EXPECT_EQ(Json::parse(text)["linear_by_linear"]["statistic"].get<double>(), statistic)
+                << before;
+        }
+    }
+}
+
 // A 300 x 300 table's JSON (about 8 MB) reaches the sink in pieces of 64 KiB and a little more,
 // never as one text, and the pieces make one JSON object.
 TEST(StatisticsJson, ComesInPieces) {
