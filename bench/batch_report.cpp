@@ -2,8 +2,8 @@
 // grid, read the grid's counts, write the report) and the batch command's (read the counts
 // straight from the file, write the report).
 
+#include "files/report.h"
 #include "files/table_file.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
 #include "table/row_column_editing.h"

@@ -1,7 +1,7 @@
 // The Monte-Carlo p-value: 10,000 random tables with the margins of a 10 x 10 table of total
 // 1,000 (goal: well under a second), and the same on a 30 x 30 table of total 100,000.
 
-#include "table/monte_carlo.h"
+#include "stats/monte_carlo.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -2,8 +2,8 @@
 // zero, with EInvalidOp for 0/0 and EZeroDivide for another value over zero, at the first cell
 // whose expected frequency divides by zero; otherwise it completes.
 
+#include "files/report.h"
 #include "fuzz_count_table.h"
-#include "table/chi_square.h"
 #include "textio/code_page.h"
 #include "textio/errors.h"
 

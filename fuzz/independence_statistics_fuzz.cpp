@@ -4,10 +4,10 @@
 // and JSON that a parser reads back; a few random tables keep the margins.
 
 #include "fuzz_count_table.h"
-#include "table/independence_statistics.h"
-#include "table/monte_carlo.h"
-#include "table/statistics_json.h"
-#include "table/statistics_text.h"
+#include "stats/independence_statistics.h"
+#include "stats/monte_carlo.h"
+#include "stats/statistics_json.h"
+#include "stats/statistics_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,13 +4,13 @@
 // --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
 // for people to read; --simulate B [--seed S] adds a Monte-Carlo p-value from B random tables.
 
+#include "files/report.h"
 #include "files/table_file.h"
-#include "table/chi_square.h"
+#include "stats/independence_statistics.h"
+#include "stats/monte_carlo.h"
+#include "stats/statistics_json.h"
+#include "stats/statistics_text.h"
 #include "table/count_rule.h"
-#include "table/independence_statistics.h"
-#include "table/monte_carlo.h"
-#include "table/statistics_json.h"
-#include "table/statistics_text.h"
 #include "textio/code_page.h"
 #include "textio/errors.h"
 #include "textio/file_name.h"

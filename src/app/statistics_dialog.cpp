@@ -3,9 +3,9 @@
 #include "app/font_faces.h"
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
+#include "stats/independence_statistics.h"
+#include "stats/statistics_text.h"
 #include "table/count_rule.h"
-#include "table/independence_statistics.h"
-#include "table/statistics_text.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/chi_square.h"
+#include "files/report.h"
 
 class QWidget;
 

@@ -2,6 +2,7 @@
 // to the last: each failure must show the message of its code, keep the files and the grid as
 // they were, leave no new file behind, and leave the next command working.
 
+#include "files/report.h"
 #include "files/table_file.h"
 #include "support/expected_error.h"
 #include "support/fault_injector.h"
@@ -10,7 +11,6 @@
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/worked_example.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
 #include "textio/code_page.h"

@@ -5,6 +5,7 @@
 // by, and a disk that fills. The target keeps its bytes through each, nothing is left behind,
 // nobody is let in, and the next command works.
 
+#include "files/report.h"
 #include "files/table_file.h"
 #include "support/as_nobody.h"
 #include "support/child_process.h"
@@ -14,7 +15,6 @@
 #include "support/progress_recorder.h"
 #include "support/scratch_files.h"
 #include "support/small_tmpfs.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
 #include "table/progress.h"

@@ -3,6 +3,7 @@
 // another copy of the program, an unreadable table file, a folder or a FIFO as table file. Each
 // shows its message and keeps the files and the grid as they were, and the next command works.
 
+#include "files/report.h"
 #include "files/table_file.h"
 #include "support/another_copy.h"
 #include "support/as_nobody.h"
@@ -12,7 +13,6 @@
 #include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
 #include "textio/code_page.h"

@@ -1,12 +1,12 @@
 // Floating-point faults and file failures end the report where they occur, and never cost the
 // user an existing report.
 
+#include "files/report.h"
 #include "support/expected_error.h"
 #include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/os_call_log.h"
 #include "support/scratch_files.h"
-#include "table/chi_square.h"
 #include "textio/io_errors.h"
 
 #include <cfenv>

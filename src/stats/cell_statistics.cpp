@@ -1,4 +1,4 @@
-#include "table/cell_statistics.h"
+#include "stats/cell_statistics.h"
 
 #include "textio/errors.h"
 #include "textio/utf.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/independence_statistics.h"
+#include "stats/independence_statistics.h"
 
 #include <string>
 #include <string_view>

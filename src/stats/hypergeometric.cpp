@@ -1,4 +1,4 @@
-#include "table/hypergeometric.h"
+#include "stats/hypergeometric.h"
 
 namespace chisq {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "table/cell_statistics.h"
+#include "stats/cell_statistics.h"
+#include "stats/effect_sizes.h"
+#include "stats/fisher_exact.h"
 #include "table/count_rule.h"
-#include "table/effect_sizes.h"
-#include "table/fisher_exact.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,12 @@
 // The tests of independence against reference values: R 4.2 (chisq.test, fisher.test, pchisq)
 // where its double arithmetic is accurate; exact values for counts near 2^31, where R's sums in
-// double lose digits, and for what R does not give directly: tests/table/statistics_references.py
+// double lose digits, and for what R does not give directly: tests/stats/statistics_references.py
 // forms them with exact rational arithmetic and mpmath at 60 digits, and prints them as below.
 
+#include "stats/independence_statistics.h"
 #include "support/expected_error.h"
 #include "support/named_cases.h"
 #include "support/worked_example.h"
-#include "table/independence_statistics.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

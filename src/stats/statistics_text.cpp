@@ -1,4 +1,4 @@
-#include "table/statistics_text.h"
+#include "stats/statistics_text.h"
 
 #include "textio/utf.h"
 

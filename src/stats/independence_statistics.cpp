@@ -1,4 +1,4 @@
-#include "table/independence_statistics.h"
+#include "stats/independence_statistics.h"
 
 #include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>

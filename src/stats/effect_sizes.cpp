@@ -1,4 +1,4 @@
-#include "table/effect_sizes.h"
+#include "stats/effect_sizes.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The statistics for people to read.
 
+#include "stats/statistics_text.h"
 #include "support/worked_example.h"
-#include "table/statistics_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "table/monte_carlo.h"
+#include "stats/monte_carlo.h"
 
-#include "table/hypergeometric.h"
+#include "stats/hypergeometric.h"
 
 #include <limits>
 

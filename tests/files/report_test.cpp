@@ -1,10 +1,10 @@
 // The report's bytes for tables that compute without a fault.
 
+#include "files/report.h"
 #include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/worked_example.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The statistics' JSON: the bytes of the worked example, every value read back by a parser, and
 // the pieces it reaches its sink in.
 
+#include "stats/statistics_json.h"
 #include "support/named_cases.h"
 #include "support/worked_example.h"
-#include "table/statistics_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

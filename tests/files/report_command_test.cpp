@@ -1,10 +1,10 @@
 // Reading the counts and the calculation command's conversation with its host.
 
+#include "files/report.h"
 #include "support/grid_text.h"
 #include "support/named_cases.h"
 #include "support/scratch_files.h"
 #include "support/worked_example.h"
-#include "table/chi_square.h"
 #include "table/count_rule.h"
 #include "table/row_column_editing.h"
 

@@ -3,8 +3,8 @@
 // gives the same outcome every run; its bound is one that a correct sampler passes with
 // probability at least 1 - 1e-6, and that the faults it guards against fail by far.
 
+#include "stats/monte_carlo.h"
 #include "support/named_cases.h"
-#include "table/monte_carlo.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>

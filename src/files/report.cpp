@@ -1,4 +1,4 @@
-#include "table/chi_square.h"
+#include "files/report.h"
 
 #include "table/count_rule.h"
 #include "textio/io_errors.h"

@@ -1,10 +1,10 @@
 // Odds ratio and relative risk with their 95 % intervals against exact values
-// (tests/table/statistics_references.py: rational estimates, mpmath at 60 digits for the rest),
+// (tests/stats/statistics_references.py: rational estimates, mpmath at 60 digits for the rest),
 // which SciPy's odds_ratio (kind="sample") and relative_risk give to about 1e-15; zero cells as
 // SciPy gives them.
 
+#include "stats/effect_sizes.h"
 #include "support/named_cases.h"
-#include "table/effect_sizes.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

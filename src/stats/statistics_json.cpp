@@ -1,4 +1,4 @@
-#include "table/statistics_json.h"
+#include "stats/statistics_json.h"
 
 #include "textio/shortest_number.h"
 

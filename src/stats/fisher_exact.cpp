@@ -1,6 +1,6 @@
-#include "table/fisher_exact.h"
+#include "stats/fisher_exact.h"
 
-#include "table/hypergeometric.h"
+#include "stats/hypergeometric.h"
 
 #include <algorithm>
 #include <boost/math/distributions/binomial.hpp>

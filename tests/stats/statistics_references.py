@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Exact reference values for the tests of independence (tests/table/*_test.cpp).
 
-    python3 tests/table/statistics_references.py
+    python3 tests/stats/statistics_references.py
 
 Everything that is rational (expected counts, o - e, Pearson's statistic, Yates' statistic,
 Cramer's V squared, the linear-by-linear statistic, the odds ratio and the relative risk) is

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "table/cell_statistics.h"
-#include "table/independence_statistics.h"
+#include "stats/cell_statistics.h"
+#include "stats/independence_statistics.h"
 
 #include <cstdint>
 #include <random>
