@@ -6,8 +6,6 @@
 
 namespace chisq {
 
-class ProgressReporter;
-
 // The block a spreadsheet put on the clipboard, taken for a paste. Qt lets only the GUI thread
 // read the clipboard, so there it takes only what costs least: the UTF-8 bytes a spreadsheet
 // offers, as they came, or else the text itself, which costs nothing when this program put it
