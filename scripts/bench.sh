@@ -6,7 +6,8 @@
 # Builds chisq-report, the window and the benchmarks with the perf preset (Release, build-perf/),
 # generates the test tables (the same bytes every run), then times whole processes: the batch
 # command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
-# offscreen, and the printed listing placed into a PDF through Qt.
+# offscreen, a spreadsheet's block pasted (offscreen and from xclip on a private X server), and the
+# printed listing placed into a PDF through Qt.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
 # The Monte-Carlo p-value is timed by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
@@ -67,7 +68,7 @@ if ((long)); then
     exit
 fi
 cmake --build --preset perf -j2 --target chisq-report bench_window_load bench_window_print \
-    bench_batch_report bench_count_rule bench_grid_store bench_monte_carlo bench_number_fields \
+    bench_window_paste bench_batch_report bench_count_rule bench_grid_store bench_monte_carlo bench_number_fields \
     bench_table_file \
     >/dev/null
 
@@ -134,6 +135,15 @@ for t in t1000x1000 t10000x1000; do
     QT_QPA_PLATFORM=offscreen /usr/bin/time -f "whole run %e s, peak memory %M KB" \
         "$build/bench/bench_window_load" "$tables/$t.tbl"
 done
+
+for size in "1000 1000" "10000 1000"; do
+    echo
+    echo "== window, offscreen: a spreadsheet's block of $size random counts (0-99999) pasted with Ctrl+V, then again over itself"
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_window_paste" --over $size
+done
+echo
+echo "== window on a private X server: the 10000 x 1000 block from another program's clipboard (xclip)"
+tests/app/run_on_xvfb.sh "$build/bench/bench_window_paste" 10000 1000
 
 echo
 echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed into a PDF through Qt"

@@ -1,7 +1,5 @@
 #include "app/background_call.h"
 
-#include "table/progress.h"
-
 #include <chrono>
 #include <future>
 
@@ -36,6 +34,12 @@ void runBesideGui(ProgressReporter* progress,
         progress->ended();
     }
     done.get();
+}
+
+void CancelCheck::progressed(int64_t, int64_t) {
+    if (cancellation_.requested()) {
+        throw ECancelled();
+    }
 }
 
 } // namespace chisq

@@ -1,5 +1,6 @@
 #include "app/grid_commands.h"
 
+#include "app/clipboard_block.h"
 #include "app/grid_view.h"
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
@@ -57,11 +58,10 @@ void GridCommands::copyTable() {
 
 void GridCommands::paste() {
     runCommand([this] {
-        const std::u16string text = QGuiApplication::clipboard()->text().toStdU16String();
-        WindowPasteHost host;
         ProgressDialog progress(grid_.window(), QStringLiteral("貼り付けています…"));
-        pasteBlock(grid_.grid(), readSpreadsheetText(text), grid_.labelColumnWidth(), host,
-                   &progress);
+        const ClipboardBlock clipboard(progress);
+        WindowPasteHost host;
+        pasteBlock(grid_.grid(), clipboard.block(), grid_.labelColumnWidth(), host, &progress);
     });
 }
 

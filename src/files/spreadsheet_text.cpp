@@ -64,6 +64,52 @@ bool holdsText(std::u16string_view text) {
     return text.find_first_not_of(u' ') != std::u16string_view::npos;
 }
 
+// The cells that growing the grid to cols x rows writes, as the add commands grow it: every
+// column label again and the new columns' blank cells, then each new row's label and blanks.
+int64_t growthWrites(int32_t oldCols, int32_t oldRows, int64_t cols, int64_t rows) {
+    int64_t writes = 0;
+    if (cols > oldCols) {
+        writes += (cols - 1) + (cols - oldCols) * (oldRows - 1);
+    }
+    if (rows > oldRows) {
+        writes += (rows - oldRows) * std::max(cols, int64_t(oldCols));
+    }
+    return writes;
+}
+
+int64_t fieldCount(const TextBlock& block) {
+    int64_t fields = 0;
+    for (const auto& row : block.rows) {
+        fields += int64_t(row.size());
+    }
+    return fields;
+}
+
+// Before anything changes: refuses the first field, row by row, that no cell can hold, and counts
+// the texts at the current cell and beyond that the block would overwrite. Reports each field.
+int64_t checkBlock(const Grid& grid, const TextBlock& block, int64_t fields,
+                   ProgressReporter* progress) {
+    const CellPos at = grid.current();
+    const int32_t oldCols = grid.colCount();
+    const int32_t oldRows = grid.rowCount();
+    ProgressMeter meter(progress, fields);
+    int64_t overwritten = 0;
+    for (size_t r = 0; r < block.rows.size(); ++r) {
+        for (size_t c = 0; c < block.rows[r].size(); ++c) {
+            const std::u16string_view field = block.rows[r][c];
+            const CellPos pos{at.col + int32_t(c), at.row + int32_t(r)};
+            if (std::any_of(field.begin(), field.end(), breaksCellLine)) {
+                throw ECellNotSavable(pos.col, pos.row);
+            }
+            overwritten +=
+                pos.col < oldCols && pos.row < oldRows && holdsText(grid.cell(pos.col, pos.row));
+            meter.advance();
+        }
+    }
+    meter.finish();
+    return overwritten;
+}
+
 } // namespace
 
 std::u16string spreadsheetText(const Grid& grid) {
@@ -80,11 +126,15 @@ std::u16string spreadsheetText(const Grid& grid) {
     return text;
 }
 
-TextBlock readSpreadsheetText(std::u16string_view text) {
+TextBlock readSpreadsheetText(std::u16string_view text, ProgressReporter* progress) {
     TextBlock block;
+    ProgressMeter meter(progress, int64_t(text.size()));
     std::vector<std::u16string_view> row;
     size_t at = 0;
+    size_t counted = 0; // the characters the meter has heard of
     while (at < text.size()) {
+        meter.advance(int64_t(at - counted));
+        counted = at;
         std::optional<std::u16string> quoted;
         if (text[at] == u'"') {
             quoted = quotedField(text, at);
@@ -118,6 +168,8 @@ TextBlock readSpreadsheetText(std::u16string_view text) {
         block.width = std::max(block.width, int32_t(row.size()));
         block.rows.push_back(std::move(row));
     }
+    meter.advance(int64_t(at - counted));
+    meter.finish();
     return block;
 }
 
@@ -129,36 +181,25 @@ void pasteBlock(Grid& grid, const TextBlock& block, int32_t labelWidth, PasteHos
     if (cols > Grid::maxColCount || rows > std::numeric_limits<int32_t>::max()) {
         throw EInvalidGridOperation();
     }
-    const int32_t oldCols = grid.colCount();
-    const int32_t oldRows = grid.rowCount();
-    const auto inside = [&](CellPos pos) { return pos.col < oldCols && pos.row < oldRows; };
-    int64_t fields = 0;
-    int64_t overwritten = 0;
-    for (size_t r = 0; r < block.rows.size(); ++r) {
-        for (size_t c = 0; c < block.rows[r].size(); ++c) {
-            const std::u16string_view field = block.rows[r][c];
-            const CellPos pos{at.col + int32_t(c), at.row + int32_t(r)};
-            if (std::any_of(field.begin(), field.end(), breaksCellLine)) {
-                throw ECellNotSavable(pos.col, pos.row);
-            }
-            overwritten += inside(pos) && holdsText(grid.cell(pos.col, pos.row));
-            ++fields;
-        }
-    }
+    const int64_t fields = fieldCount(block);
+    const int64_t overwritten = checkBlock(grid, block, fields, progress);
     if (fields == 0 || (overwritten > 0 && !host.confirmOverwrite(overwritten))) {
         return;
     }
+    const int32_t oldCols = grid.colCount();
+    const int32_t oldRows = grid.rowCount();
+    const auto inside = [&](CellPos pos) { return pos.col < oldCols && pos.row < oldRows; };
     GridBulkUpdate bulk(grid);
     // The texts the paste replaced, so that a cancel can put them back.
     std::vector<std::pair<CellPos, std::u16string>> replaced;
     try {
+        ProgressMeter meter(progress, growthWrites(oldCols, oldRows, cols, rows) + fields);
         if (cols > oldCols) {
-            appendColumns(grid, int32_t(cols - oldCols), labelWidth);
+            appendColumns(grid, int32_t(cols - oldCols), labelWidth, &meter);
         }
         if (rows > oldRows) {
-            appendRows(grid, int32_t(rows - oldRows));
+            appendRows(grid, int32_t(rows - oldRows), &meter);
         }
-        ProgressMeter meter(progress, fields);
         for (size_t r = 0; r < block.rows.size(); ++r) {
             for (size_t c = 0; c < block.rows[r].size(); ++c) {
                 const CellPos pos{at.col + int32_t(c), at.row + int32_t(r)};

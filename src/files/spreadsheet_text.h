@@ -29,8 +29,9 @@ struct TextBlock {
 // Reads what LibreOffice Calc or Excel put on the clipboard: fields separated by tabs, rows by
 // CR LF, LF or CR; a field that starts with a double quote runs to the next quote not doubled,
 // tabs and line ends included, and whatever follows that quote up to the field's end is taken
-// as it stands. A line end after the last row adds no row.
-TextBlock readSpreadsheetText(std::u16string_view text);
+// as it stands. A line end after the last row adds no row. Progress counts the text's
+// characters.
+TextBlock readSpreadsheetText(std::u16string_view text, ProgressReporter* progress = nullptr);
 
 // What a paste asks of whoever runs it.
 class PasteHost {
@@ -45,8 +46,9 @@ class PasteHost {
 // the add commands add them. Before anything changes, a field holding a line end or Ctrl-Z is
 // refused with ECellNotSavable naming the cell it would go to (the save would refuse it), a
 // block beyond the grid's limits with EInvalidGridOperation, and the host is asked before
-// texts are overwritten. The corner cell (0, 0) is never written. A cancel through progress
-// leaves the grid as it was.
+// texts are overwritten. The corner cell (0, 0) is never written. Progress hears two
+// operations: the check of every field, which ends before the host is asked, and the writing,
+// the cells the grid gains included. A cancel through progress leaves the grid as it was.
 void pasteBlock(Grid& grid, const TextBlock& block, int32_t labelWidth, PasteHost& host,
                 ProgressReporter* progress = nullptr);
 

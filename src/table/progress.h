@@ -25,8 +25,9 @@ class ProgressReporter {
 };
 
 // Counts an operation's units and tells the reporter, if there is one, every `interval` of them
-// and at the end, and that the operation ended when the meter goes. Calling a reporter for every
-// cell would cost more than the cell.
+// (units that come several at a time, as soon as an interval has gathered) and at the end, and that
+// the operation ended when the meter goes. Calling a reporter for every cell would cost more than
+// the cell.
 class ProgressMeter {
   public:
     static constexpr int64_t interval = 4096;
@@ -36,8 +37,10 @@ class ProgressMeter {
     ProgressMeter(const ProgressMeter&) = delete;
     ProgressMeter& operator=(const ProgressMeter&) = delete;
 
-    void advance() {
-        if (++pending_ == interval) {
+    // `units` more are done; a report follows once an interval of them has gathered.
+    void advance(int64_t units = 1) {
+        pending_ += units;
+        if (pending_ >= interval) {
             report();
         }
     }

@@ -1,6 +1,7 @@
 #include "table/row_column_editing.h"
 
 #include "table/grid.h"
+#include "table/progress.h"
 #include "textio/utf.h"
 
 #include <limits>
@@ -11,11 +12,15 @@ namespace {
 
 // One direction of the grid, so that the row and the column commands share their algorithms.
 // A line is a row (or a column); a position is a place along it. Line 0 holds the labels,
-// position 0 of every line its label.
+// position 0 of every line its label. Each cell written counts one unit on the meter, if any.
 class GridAxis {
   public:
-    static GridAxis rows(Grid& grid) { return GridAxis(grid, true); }
-    static GridAxis columns(Grid& grid) { return GridAxis(grid, false); }
+    static GridAxis rows(Grid& grid, ProgressMeter* meter = nullptr) {
+        return GridAxis(grid, true, meter);
+    }
+    static GridAxis columns(Grid& grid, ProgressMeter* meter = nullptr) {
+        return GridAxis(grid, false, meter);
+    }
 
     // RowCount (ColCount)
     int32_t lineCount() const { return rows_ ? grid_.rowCount() : grid_.colCount(); }
@@ -43,16 +48,21 @@ class GridAxis {
         } else {
             grid_.setCell(line, position, text);
         }
+        if (meter_ != nullptr) {
+            meter_->advance();
+        }
     }
 
     // The row (column) category label.
     std::u16string label(int32_t line) const { return rows_ ? rowLabel(line) : columnLabel(line); }
 
   private:
-    GridAxis(Grid& grid, bool rows) : grid_(grid), rows_(rows) {}
+    GridAxis(Grid& grid, bool rows, ProgressMeter* meter)
+        : grid_(grid), rows_(rows), meter_(meter) {}
 
     Grid& grid_;
     bool rows_;
+    ProgressMeter* meter_;
 };
 
 // `more` lines at the end; returns the new count. A row count already at the largest integer
@@ -145,9 +155,9 @@ void applyStartupState(Grid& grid, int32_t labelWidth) {
     grid.setCurrent({1, 1});
 }
 
-void appendRows(Grid& grid, int32_t count) {
+void appendRows(Grid& grid, int32_t count, ProgressMeter* meter) {
     GridBulkUpdate bulk(grid);
-    const GridAxis rows = GridAxis::rows(grid);
+    const GridAxis rows = GridAxis::rows(grid, meter);
     const int32_t end = growBy(rows, count);
     for (int32_t row = end - count; row < end; ++row) {
         writeLabel(rows, row);
@@ -155,9 +165,9 @@ void appendRows(Grid& grid, int32_t count) {
     }
 }
 
-void appendColumns(Grid& grid, int32_t count, int32_t labelWidth) {
+void appendColumns(Grid& grid, int32_t count, int32_t labelWidth, ProgressMeter* meter) {
     GridBulkUpdate bulk(grid);
-    const GridAxis columns = GridAxis::columns(grid);
+    const GridAxis columns = GridAxis::columns(grid, meter);
     const int32_t end = growBy(columns, count);
     for (int32_t col = end - count; col < end; ++col) {
         grid.setColWidth(col, labelWidth);

@@ -7,6 +7,7 @@
 namespace chisq {
 
 class Grid;
+class ProgressMeter;
 
 // The labels of the fixed column and row, which the load, the startup and every row and column
 // command write.
@@ -30,8 +31,9 @@ void deleteColumn(Grid& grid);
 // The end of the add commands: count more rows (columns) after the last, each with its label
 // (every column label is written again, as the add column command does), blank data cells and,
 // for columns, the label column width. Too many columns, or rows beyond the largest count, raise
-// EInvalidGridOperation before anything changes.
-void appendRows(Grid& grid, int32_t count);
-void appendColumns(Grid& grid, int32_t count, int32_t labelWidth);
+// EInvalidGridOperation before anything changes. Each cell written counts one unit on meter, so
+// that a command growing the grid by millions of cells reports as it goes.
+void appendRows(Grid& grid, int32_t count, ProgressMeter* meter = nullptr);
+void appendColumns(Grid& grid, int32_t count, int32_t labelWidth, ProgressMeter* meter = nullptr);
 
 } // namespace chisq

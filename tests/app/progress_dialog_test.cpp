@@ -5,6 +5,7 @@
 #include "app/progress_dialog.h"
 #include "app/statistics_dialog.h"
 #include "support/window/window_test.h"
+#include "support/window/x_desktop.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +79,29 @@ class ProgressWatch {
     QTimer timer_;
     bool answered_ = false;
 };
+
+// Counts numbered 0, 1, ... row by row, as a spreadsheet copies them: large enough for dozens of
+// progress reports.
+QString bigBlock() {
+    QString block;
+    for (int row = 0; row < bigRows; ++row) {
+        for (int col = 0; col < bigCols; ++col) {
+            block += QString::number(row * bigCols + col) + (col + 1 < bigCols ? u'\t' : u'\r');
+        }
+        block += u'\n';
+    }
+    return block;
+}
+
+// Under X another program holds the block, as a spreadsheet does, and offers it as UTF-8.
+void putOnClipboard(const QString& text) {
+    if (chisq::test::onXServer()) {
+        chisq::test::putOnXClipboard(text.toUtf8(), QStringLiteral("text/plain;charset=utf-8"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
 
 // Loads a file through the load button, with no progress dialog in the way.
 void loadQuietly(WindowFixture& fixture, const QString& path) {
@@ -179,25 +203,57 @@ class ProgressDialogTest : public QObject {
         QVERIFY(!fixture.window().ExitButton->hasFocus());
     }
 
-    // A large paste shows the dialog; a cancel leaves the grid as it was, its counts included.
-    void cancelledPasteLeavesTheGridAsItWas() {
-        QString block;
-        for (int row = 0; row < bigRows; ++row) {
-            for (int col = 0; col < bigCols; ++col) {
-                block += QString::number(row * bigCols + col) + (col + 1 < bigCols ? u'\t' : u'\r');
-            }
-            block += u'\n';
-        }
-        QGuiApplication::clipboard()->setText(block);
+    // A large paste shows the dialog from the moment the clipboard is read: it is up, and the
+    // window answers, before any cell changes. A cancel then, or while the cells are written,
+    // leaves the grid as it was, its counts included; without one the whole block is pasted.
+    void largePasteShowsTheDialogBeforeAnyChange_data() {
+        QTest::addColumn<bool>("cancelAtOnce");
+        QTest::addColumn<bool>("cancelWhileWriting");
+        QTest::newRow("cancelled at once") << true << false;
+        QTest::newRow("cancelled while writing") << false << true;
+        QTest::newRow("not cancelled") << false << false;
+    }
+
+    void largePasteShowsTheDialogBeforeAnyChange() {
+        QFETCH(bool, cancelAtOnce);
+        QFETCH(bool, cancelWhileWriting);
+        putOnClipboard(bigBlock());
         WindowFixture fixture;
         fixture.clickCell(1, 1);
-        const GridSnapshot before(fixture.window().StringGrid1->grid());
-        ProgressWatch progress(ProgressWatch::Answer::Cancel);
+        const chisq::Grid& grid = fixture.window().StringGrid1->grid();
+        const GridSnapshot before(grid);
+        bool unchangedWhenShown = false;
+        bool cancelledWriting = false;
+        QTimer writing;
+        writing.setInterval(0);
+        QObject::connect(&writing, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr && dialog->isVisible() && grid.colCount() != before.colCount) {
+                writing.stop();
+                cancelledWriting = true;
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        });
+        ProgressWatch progress(
+            cancelAtOnce ? ProgressWatch::Answer::Cancel : ProgressWatch::Answer::Watch, [&] {
+                unchangedWhenShown = GridSnapshot(grid) == before;
+                if (cancelWhileWriting) {
+                    writing.start();
+                }
+            });
         fixture.pressKey(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(progress.progressShown, 1);
         QCOMPARE(progress.labels, QStringList{QStringLiteral("貼り付けています…")});
+        QVERIFY(unchangedWhenShown);
         QCOMPARE(progress.messageBoxes, 0);
-        QVERIFY(GridSnapshot(fixture.window().StringGrid1->grid()) == before);
+        QCOMPARE(cancelledWriting, cancelWhileWriting);
+        if (cancelAtOnce || cancelWhileWriting) {
+            QVERIFY(GridSnapshot(grid) == before);
+        } else {
+            QCOMPARE(grid.colCount(), bigCols + 1);
+            QCOMPARE(grid.rowCount(), bigRows + 1);
+            QCOMPARE(fixture.cell(bigCols, bigRows), QString::number(bigCols * bigRows - 1));
+        }
     }
 
     // The statistics of a large table read its counts under the dialog.

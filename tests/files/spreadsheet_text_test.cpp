@@ -102,6 +102,33 @@ TEST(SpreadsheetText, CopyReadsBackAsTheSameTexts) {
     }
 }
 
+// A text of many fields reports how many of its characters are read, at the first field end
+// past each interval and at the end, and a cancel stops the reading.
+TEST(SpreadsheetText, ReadingReportsTheCharactersAndStopsAtACancel) {
+    std::u16string text;
+    for (int row = 0; row < 200; ++row) {
+        for (int col = 0; col < 10; ++col) {
+            text += utf16(std::to_string(row * 10 + col)) + (col < 9 ? u"\t" : u"\r\n");
+        }
+    }
+    const auto size = int64_t(text.size());
+    test::ProgressRecorder progress;
+    EXPECT_EQ(readSpreadsheetText(text, &progress).rows.size(), 200U);
+    ASSERT_EQ(progress.calls.size(), size_t(size / ProgressMeter::interval + 1));
+    for (size_t call = 0; call + 1 < progress.calls.size(); ++call) {
+        const int64_t past =
+            progress.calls[call].first - int64_t(call + 1) * ProgressMeter::interval;
+        EXPECT_TRUE(past >= 0 && past < 6) << call << ": " << past; // a field and its separator
+        EXPECT_EQ(progress.calls[call].second, size);
+    }
+    EXPECT_EQ(progress.calls.back(), std::make_pair(size, size));
+    EXPECT_EQ(progress.endings, 1);
+
+    test::ProgressRecorder cancelling(1);
+    EXPECT_THROW(readSpreadsheetText(text, &cancelling), ECancelled);
+    EXPECT_EQ(cancelling.endings, 1);
+}
+
 struct PasteCase {
     const char* name;
     Lines before;
@@ -240,11 +267,7 @@ TEST(PastingABlock, NeverWritesTheCorner) {
     EXPECT_EQ(grid.cell(1, 1).view(), u"d");
 }
 
-// A paste cancelled half way leaves the grid as it was, its counts and overwritten texts too.
-TEST(PastingABlock, CancelLeavesTheGridAsItWas) {
-    Grid grid = gridFromLines({"|C1|C2", "R1|5|6", "R2|7|8"});
-    grid.setCurrent({1, 1});
-    const test::GridSnapshot before(grid);
+std::u16string hundredByHundred() {
     std::u16string text;
     for (int row = 0; row < 100; ++row) {
         for (int col = 0; col < 100; ++col) {
@@ -252,13 +275,78 @@ TEST(PastingABlock, CancelLeavesTheGridAsItWas) {
         }
         text += u"\r\n";
     }
+    return text;
+}
+
+// A paste cancelled in the last report before its end, with its cells all but written, leaves
+// the grid as it was, its counts and overwritten texts too.
+TEST(PastingABlock, CancelLeavesTheGridAsItWas) {
+    Grid grid = gridFromLines({"|C1|C2", "R1|5|6", "R2|7|8"});
+    grid.setCurrent({1, 1});
+    const test::GridSnapshot before(grid);
+    const std::u16string text = hundredByHundred();
     AnsweringHost host(true);
-    test::ProgressRecorder progress(2);
+    test::ProgressRecorder uncancelled;
+    Grid copy = grid;
+    pasteBlock(copy, readSpreadsheetText(text), labelWidth, host, &uncancelled);
+    test::ProgressRecorder progress(uncancelled.calls.size() - 1);
     EXPECT_THROW(pasteBlock(grid, readSpreadsheetText(text), labelWidth, host, &progress),
                  ECancelled);
-    EXPECT_EQ(progress.endings, 1);
+    EXPECT_EQ(progress.endings, 2); // the check, then the writing
     EXPECT_EQ(test::GridSnapshot(grid), before);
 }
+
+// Every field is checked under progress before the question: a cancel there asks nothing and
+// changes nothing.
+TEST(PastingABlock, CancelWhileCheckingAsksNothing) {
+    Grid grid = gridFromLines({"|C1|C2", "R1|5|6", "R2|7|8"});
+    grid.setCurrent({1, 1});
+    const test::GridSnapshot before(grid);
+    const std::u16string text = hundredByHundred();
+    AnsweringHost host(true);
+    test::ProgressRecorder progress(1);
+    EXPECT_THROW(pasteBlock(grid, readSpreadsheetText(text), labelWidth, host, &progress),
+                 ECancelled);
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::pair<int64_t, int64_t>>{{ProgressMeter::interval, 100 * 100}}));
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(test::GridSnapshot(grid), before);
+}
+
+// Three fields that grow a grid by two long lines: the writing reports as the grid grows, and
+// counts every cell that the growth writes.
+struct GrowthCase {
+    const char* name;
+    int32_t cols;
+    int32_t rows;
+    std::u16string_view block;
+    int64_t writes; // by the growth and the fields
+};
+
+class PasteGrowth : public testing::TestWithParam<GrowthCase> {};
+
+TEST_P(PasteGrowth, IsReportedAsItGoes) {
+    Grid grid;
+    grid.setColCount(GetParam().cols);
+    grid.setRowCount(GetParam().rows);
+    grid.setCurrent({1, 1});
+    AnsweringHost host(true);
+    test::ProgressRecorder progress;
+    pasteBlock(grid, readSpreadsheetText(GetParam().block), labelWidth, host, &progress);
+    const int64_t writes = GetParam().writes;
+    EXPECT_EQ(progress.calls, (std::vector<std::pair<int64_t, int64_t>>{
+                                  {3, 3}, {ProgressMeter::interval, writes}, {writes, writes}}));
+}
+
+const GrowthCase growthCases[] = {
+    // Two rows of 3,000 cells (a label, then blanks), then the fields.
+    {"rows", 3000, 2, u"1\r\n2\r\n3", 2 * 3000 + 3},
+    // Every column label again, two columns of 2,999 blanks below them, then the fields.
+    {"columns", 2, 3000, u"1\t2\t3", 3 + 2 * 2999 + 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasteGrowth, testing::ValuesIn(growthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace chisq

@@ -41,6 +41,17 @@ TEST(ProgressMeter, EndOnABoundaryIsReportedOnce) {
     EXPECT_EQ(recorder.calls, (Calls{{ProgressMeter::interval, ProgressMeter::interval}}));
 }
 
+// Units that come several at a time are reported as soon as an interval has gathered.
+TEST(ProgressMeter, SeveralUnitsAtATimeReportOnceAnIntervalGathers) {
+    test::ProgressRecorder recorder;
+    ProgressMeter meter(&recorder, 10'000);
+    for (const int64_t units : {4000, 95, 2, 3000, 1100, 1803}) {
+        meter.advance(units);
+    }
+    meter.finish();
+    EXPECT_EQ(recorder.calls, (Calls{{4097, 10'000}, {8197, 10'000}, {10'000, 10'000}}));
+}
+
 TEST(ProgressMeter, NothingDoneIsNotReported) {
     test::ProgressRecorder recorder;
     ProgressMeter meter(&recorder, 0);
