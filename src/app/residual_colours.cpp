@@ -1,0 +1,36 @@
+#include "app/residual_colours.h"
+
+namespace chisq {
+QColor residualColour(ResidualShade shade, const QColor& base) {
+    switch (shade) {
+    case ResidualShade::StronglyAbove:
+        return QColor(0x4f, 0x9b, 0xd9);
+    case ResidualShade::Above:
+        return QColor(0xc6, 0xdf, 0xf5);
+    case ResidualShade::Below:
+        return QColor(0xfa, 0xcd, 0xc4);
+    case ResidualShade::StronglyBelow:
+        return QColor(0xe8, 0x6f, 0x5c);
+    case ResidualShade::None:
+        break;
+    }
+    return base;
+}
+
+QString residualShadeCaption(ResidualShade shade) {
+    switch (shade) {
+    case ResidualShade::StronglyAbove:
+        return QStringLiteral("残差 ≥ 4（期待より多い）");
+    case ResidualShade::Above:
+        return QStringLiteral("2 ≤ 残差 < 4");
+    case ResidualShade::Below:
+        return QStringLiteral("−4 < 残差 ≤ −2");
+    case ResidualShade::StronglyBelow:
+        return QStringLiteral("残差 ≤ −4（期待より少ない）");
+    case ResidualShade::None:
+        break;
+    }
+    return QStringLiteral("|残差| < 2");
+}
+
+} // namespace chisq

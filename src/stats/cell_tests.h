@@ -1,0 +1,60 @@
+#pragma once
+
+#include "stats/cell_statistics.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace chisq {
+
+// One cell tested on its own: is its count further from the expected one than independence lets
+// it be? Its adjusted residual is standard normal under independence.
+struct CellTest {
+    int32_t row = 0;
+    int32_t col = 0;
+    int64_t count = 0;
+    double expected = 0;
+    double residual = 0;    // the adjusted residual
+    double pValue = 0;      // two-sided, 2 P(Z > |residual|)
+    double pHolm = 0;       // adjusted for the number of cells by Holm's step-down method
+    double pBonferroni = 0; // the same by Bonferroni's
+};
+
+// Where the dependence lies: every cell of a table of two rows and two columns or more tested,
+// with its p-value adjusted for the number of cells tested, as R's p.adjust adjusts them (ties
+// share the adjusted value of the first of them). The cells' |residual|s are held sorted with
+// Holm's adjusted values, 16 bytes a cell; everything else is worked out when a cell is asked for.
+class CellTests {
+  public:
+    // No cells are tested where the residuals are undefined (a single row or column).
+    explicit CellTests(const CellStatistics& cells);
+
+    // How many cells are tested: every cell, or none.
+    int64_t size() const { return int64_t(largestFirst_.size()); }
+    CellTest at(int32_t r, int32_t c) const;
+    // The n cells of largest |residual|, largest first; among equal ones, in the table's order
+    // (row by row).
+    std::vector<CellTest> largest(size_t n) const;
+
+  private:
+    double residual(int32_t r, int32_t c) const;
+
+    const CellStatistics& cells_;
+    std::optional<AdjustedResiduals> residuals_;
+    std::vector<double> largestFirst_; // every |residual|, largest first
+    std::vector<double> holm_;         // Holm's adjusted p-value at each place of largestFirst_
+};
+
+// The two-sided p-value of a standard normal statistic: 2 P(Z > |z|).
+double twoSidedNormalP(double z);
+
+// The usual shading of a cell by its adjusted residual: none within +-2 (about the 5 % level of a
+// single cell), a light shade beyond, a strong one beyond +-4; above the expected count or below.
+enum class ResidualShade { None, Above, StronglyAbove, Below, StronglyBelow };
+inline constexpr double shadedResidual = 2;
+inline constexpr double stronglyShadedResidual = 4;
+ResidualShade residualShade(double residual);
+
+} // namespace chisq
