@@ -96,6 +96,20 @@ bool lowerTailBelowHalfUlp(double x, int32_t df) {
     return r < 1 && df / 2.0 * (std::log(r) + 1 - r) < std::log(0x1p-54);
 }
 
+void listCellTests(const CellStatistics& cells, IndependenceStatistics& s) {
+    const CellTests tests(cells);
+    s.testedCells = tests.size();
+    if (s.testedCells > int64_t(listedCellTests)) {
+        s.listedCells = tests.largest(listedCellTests);
+        return;
+    }
+    for (int32_t r = 1; r <= s.rows && s.testedCells > 0; ++r) {
+        for (int32_t c = 1; c <= s.cols; ++c) {
+            s.listedCells.push_back(tests.at(r, c));
+        }
+    }
+}
+
 } // namespace
 
 double chiSquareUpperTail(double x, int32_t df) {
@@ -141,6 +155,7 @@ IndependenceStatistics independenceStatistics(const CellStatistics& cells) {
         covariance += (r - rowMean) * rowCovariance;
     }
     s.minExpected = static_cast<double>(minExpected);
+    listCellTests(cells, s);
     const int32_t df = static_cast<int32_t>(int64_t(table.rows - 1) * int64_t(table.cols - 1));
     s.pearson = chiSquareTest(pearson, df);
     s.likelihoodRatio = chiSquareTest(2 * deviance, df);

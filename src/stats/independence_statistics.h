@@ -1,12 +1,14 @@
 #pragma once
 
 #include "stats/cell_statistics.h"
+#include "stats/cell_tests.h"
 #include "stats/effect_sizes.h"
 #include "stats/fisher_exact.h"
 #include "table/count_rule.h"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace chisq {
 
@@ -42,7 +44,14 @@ struct IndependenceStatistics {
     std::optional<EffectSize> relativeRisk;      // 2 x 2 tables only
     std::optional<ChiSquareTest> linearByLinear; // undefined for a single row or column
     std::optional<MonteCarloTest> monteCarlo;    // only when asked for
+    // The cells tested one by one (none for a single row or column), and those to show: every
+    // one in the table's order up to listedCellTests, else that many of the largest |residual|.
+    int64_t testedCells = 0;
+    std::vector<CellTest> listedCells;
 };
+
+// How many cell tests a text lists at most.
+inline constexpr size_t listedCellTests = 50;
 
 // The tests of independence on a table (no Monte-Carlo p-value).
 IndependenceStatistics independenceStatistics(const CellStatistics& cells);

@@ -153,6 +153,37 @@ class JsonWriter {
     bool afterKey_ = false;
 };
 
+// Per row, an object per cell: its residual, p-value and the two adjusted ones; null for a single
+// row or column, where no cell is tested.
+void writeCellTests(JsonWriter& out, const CellStatistics& cells) {
+    out.key("cell_tests");
+    const CellTests tests(cells);
+    if (tests.size() == 0) {
+        out.null();
+        return;
+    }
+    const CountTable& table = cells.table();
+    out.beginArray();
+    for (int32_t r = 1; r <= table.rows; ++r) {
+        out.beginArray();
+        for (int32_t c = 1; c <= table.cols; ++c) {
+            const CellTest test = tests.at(r, c);
+            out.beginObject();
+            out.key("residual");
+            out.number(test.residual);
+            out.key("p_value");
+            out.number(test.pValue);
+            out.key("p_holm");
+            out.number(test.pHolm);
+            out.key("p_bonferroni");
+            out.number(test.pBonferroni);
+            out.endObject();
+        }
+        out.endArray();
+    }
+    out.endArray();
+}
+
 // `name`, then null where the value is absent, or else an object whose members `members` writes.
 template <class Value, class Members>
 void writeOptional(JsonWriter& out, Key name, const std::optional<Value>& value, Members members) {
@@ -262,6 +293,7 @@ void writeStatisticsJson(const IndependenceStatistics& s, const CellStatistics& 
         writeMatrix(out, "adjusted_residuals", cells,
                     [](int32_t, int32_t) { return std::numeric_limits<double>::quiet_NaN(); });
     }
+    writeCellTests(out, cells);
     writeEffectSize(out, "odds_ratio", s.oddsRatio);
     writeEffectSize(out, "relative_risk", s.relativeRisk);
     writeTest(out, "linear_by_linear", s.linearByLinear);

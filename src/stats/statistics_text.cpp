@@ -1,8 +1,11 @@
 #include "stats/statistics_text.h"
 
+#include "table/row_column_editing.h"
 #include "textio/utf.h"
 
 #include <charconv>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace chisq {
@@ -83,6 +86,67 @@ void addEffectSize(std::vector<std::u16string>& lines, std::u16string_view label
                     effectValue(effect.ciHigh) + u"）");
 }
 
+// The columns a fixed-width font gives a text: two for every character beyond ASCII (kana, kanji
+// and the full-width signs this text uses).
+size_t displayWidth(std::u16string_view text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) +
+           2 * size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }));
+}
+
+// The Holm-adjusted p-value below which a cell is marked.
+constexpr double markedHolm = 0.05;
+constexpr size_t cellColumns = 8;
+using CellRow = std::array<std::u16string, cellColumns>;
+
+CellRow cellRow(const CellTest& test) {
+    return {rowLabel(test.row),
+            columnLabel(test.col),
+            decimalText(test.count),
+            significant(test.expected),
+            number(test.residual, std::chars_format::fixed, 3),
+            pValue(test.pValue),
+            pValue(test.pHolm),
+            test.pHolm < markedHolm ? u"*" : u""};
+}
+
+// The rows as columns: labels to the left, numbers to the right, two blanks between.
+void addAligned(std::vector<std::u16string>& lines, const std::vector<CellRow>& rows) {
+    std::array<size_t, cellColumns> widths{};
+    for (const CellRow& row : rows) {
+        for (size_t i = 0; i < cellColumns; ++i) {
+            widths[i] = std::max(widths[i], displayWidth(row[i]));
+        }
+    }
+    for (const CellRow& row : rows) {
+        std::u16string line = u" ";
+        for (size_t i = 0; i < cellColumns; ++i) {
+            const std::u16string padding(widths[i] - displayWidth(row[i]), u' ');
+            line += i < 2 || i + 1 == cellColumns ? u" " + row[i] + padding : u" " + padding + row[i];
+        }
+        line.erase(line.find_last_not_of(u' ') + 1);
+        lines.push_back(std::move(line));
+    }
+}
+
+void addCellTests(std::vector<std::u16string>& lines, const IndependenceStatistics& s) {
+    lines.emplace_back();
+    lines.emplace_back(u"セルごとの検定（調整済み標準化残差、両側 p 値）");
+    std::vector<CellRow> rows{
+        CellRow{u"行", u"列", u"度数", u"期待度数", u"残差", u"p 値", u"ホルム p", u""}};
+    for (const CellTest& test : s.listedCells) {
+        rows.push_back(cellRow(test));
+    }
+    addAligned(lines, rows);
+    const int64_t leftOut = s.testedCells - int64_t(s.listedCells.size());
+    if (leftOut > 0) {
+        lines.push_back(u"|残差| の大きい " + decimalText(int64_t(s.listedCells.size())) +
+                        u" セルを大きい順に示します（残り " + decimalText(leftOut) +
+                        u" セルは省略）。");
+    }
+    lines.push_back(u"* ホルム法で " + decimalText(s.testedCells) +
+                    u" セル分を調整した p 値が 0.05 未満のセル");
+}
+
 } // namespace
 
 std::vector<std::u16string> statisticsText(const IndependenceStatistics& s,
@@ -125,6 +189,9 @@ std::vector<std::u16string> statisticsText(const IndependenceStatistics& s,
         if (!s.monteCarlo && !simulationHint.empty()) {
             lines.emplace_back(simulationHint);
         }
+    }
+    if (s.testedCells > 0) {
+        addCellTests(lines, s);
     }
     return lines;
 }

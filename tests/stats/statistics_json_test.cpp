@@ -39,6 +39,12 @@ TEST(StatisticsJson, WorkedExampleBytes) {
         R"("fisher_exact":null,"cramers_v":0.4767312946227962,"min_expected":2.857142857142857,"expected_below_5":6,)"
         R"("expected":[[2.857142857142857,3.3333333333333335,3.8095238095238093],[3.142857142857143,3.6666666666666665,4.190476190476191]],)"
         R"("adjusted_residuals":[[2.0725478391232723,-0.30895719032666236,-1.628096833944253],[-2.0725478391232723,0.30895719032666236,1.628096833944253]],)"
+        R"("cell_tests":[[{"residual":2.0725478391232723,"p_value":0.0382143796966688,"p_holm":0.2292862781800128,"p_bonferroni":0.2292862781800128},)"
+        R"({"residual":-0.30895719032666236,"p_value":0.7573540918457525,"p_holm":1,"p_bonferroni":1},)"
+        R"({"residual":-1.628096833944253,"p_value":0.10350435478095012,"p_holm":0.41401741912380047,"p_bonferroni":0.6210261286857007}],)"
+        R"([{"residual":-2.0725478391232723,"p_value":0.0382143796966688,"p_holm":0.2292862781800128,"p_bonferroni":0.2292862781800128},)"
+        R"({"residual":0.30895719032666236,"p_value":0.7573540918457525,"p_holm":1,"p_bonferroni":1},)"
+        R"({"residual":1.628096833944253,"p_value":0.10350435478095012,"p_holm":0.41401741912380047,"p_bonferroni":0.6210261286857007}]],)"
         R"("odds_ratio":null,"relative_risk":null,)"
         R"("linear_by_linear":{"statistic":4.319122257053292,"df":1,"p_value":0.03768635688322103},"monte_carlo":null})");
 }
@@ -85,8 +91,8 @@ TEST(StatisticsJson, ReadsBackToTheSameValues) {
         EXPECT_EQ(keys, (std::vector<std::string>{
                             "columns", "rows", "total", "pearson", "likelihood_ratio", "yates",
                             "fisher_exact", "cramers_v", "min_expected", "expected_below_5",
-                            "expected", "adjusted_residuals", "odds_ratio", "relative_risk",
-                            "linear_by_linear", "monte_carlo"}));
+                            "expected", "adjusted_residuals", "cell_tests", "odds_ratio",
+                            "relative_risk", "linear_by_linear", "monte_carlo"}));
         EXPECT_EQ(json["columns"], s.cols);
         EXPECT_EQ(json["rows"], s.rows);
         EXPECT_EQ(json["total"], s.total);
@@ -111,6 +117,7 @@ TEST(StatisticsJson, ReadsBackToTheSameValues) {
         EXPECT_EQ(json["monte_carlo"],
                   Json::parse(R"({"p_value":0.0123,"replicates":9999,"seed":4294967295})"));
         const AdjustedResiduals residuals(cells);
+        const CellTests tests(cells);
         ASSERT_EQ(json["expected"].size(), size_t(s.rows));
         ASSERT_EQ(json["adjusted_residuals"].size(), size_t(s.rows));
         for (int32_t r = 1; r <= s.rows; ++r) {
@@ -122,6 +129,12 @@ TEST(StatisticsJson, ReadsBackToTheSameValues) {
                           static_cast<double>(cell.expected));
                 EXPECT_EQ(json["adjusted_residuals"][r - 1][c - 1].get<double>(),
                           static_cast<double>(residuals.at(cell, r, c)));
+                const CellTest test = tests.at(r, c);
+                const Json& written = json["cell_tests"][r - 1][c - 1];
+                EXPECT_EQ(written["residual"].get<double>(), test.residual);
+                EXPECT_EQ(written["p_value"].get<double>(), test.pValue);
+                EXPECT_EQ(written["p_holm"].get<double>(), test.pHolm);
+                EXPECT_EQ(written["p_bonferroni"].get<double>(), test.pBonferroni);
             }
         }
     }
@@ -131,8 +144,8 @@ TEST(StatisticsJson, UndefinedValuesAreNull) {
     const Json json = Json::parse(jsonOf(CountTable{1, 3, {1, 2, 3}}));
     EXPECT_TRUE(json["pearson"]["p_value"].is_null());
     EXPECT_TRUE(json["likelihood_ratio"]["p_value"].is_null());
-    for (const char* key : {"yates", "fisher_exact", "cramers_v", "odds_ratio", "relative_risk",
-                            "linear_by_linear", "monte_carlo"}) {
+    for (const char* key : {"yates", "fisher_exact", "cramers_v", "cell_tests", "odds_ratio",
+                            "relative_risk", "linear_by_linear", "monte_carlo"}) {
         EXPECT_TRUE(json[key].is_null()) << key;
     }
     EXPECT_EQ(json["adjusted_residuals"], Json::parse("[[null,null,null]]"));

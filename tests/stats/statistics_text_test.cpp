@@ -2,7 +2,9 @@
 
 #include "stats/statistics_text.h"
 #include "support/worked_example.h"
+#include "textio/utf.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace chisq {
@@ -37,7 +39,44 @@ TEST(StatisticsText, WorkedExample) {
                   u"注意：期待度数が 5 未満のセルが 6 個あります（全 6 セルの 100.0%）。"
                   u"カイ二乗分布による p 値は近似が粗くなります。",
                   u"（モンテカルロ法の求め方）",
+                  u"",
+                  u"セルごとの検定（調整済み標準化残差、両側 p 値）",
+                  u"  行             列             度数 期待度数   残差    p 値 ホルム p",
+                  u"  行カテゴリー 1 列カテゴリー 1    5    2.857  2.073 0.03821   0.2293",
+                  u"  行カテゴリー 1 列カテゴリー 2    3    3.333 -0.309  0.7574        1",
+                  u"  行カテゴリー 1 列カテゴリー 3    2     3.81 -1.628  0.1035    0.414",
+                  u"  行カテゴリー 2 列カテゴリー 1    1    3.143 -2.073 0.03821   0.2293",
+                  u"  行カテゴリー 2 列カテゴリー 2    4    3.667  0.309  0.7574        1",
+                  u"  行カテゴリー 2 列カテゴリー 3    6     4.19  1.628  0.1035    0.414",
+                  u"* ホルム法で 6 セル分を調整した p 値が 0.05 未満のセル",
               }));
+}
+
+// The lines before the cell tests' block.
+std::vector<std::u16string> withoutCellTests(const std::vector<std::u16string>& lines) {
+    const auto heading =
+        std::find(lines.begin(), lines.end(), u"セルごとの検定（調整済み標準化残差、両側 p 値）");
+    return std::vector<std::u16string>(lines.begin(), heading - (heading != lines.end() ? 1 : 0));
+}
+
+// A table of more than 50 cells lists the 50 of largest |residual|, largest first, says how many
+// are left out, and marks those whose Holm p-value is below 0.05.
+TEST(StatisticsText, LargeTableListsTheLargestResiduals) {
+    CountTable table{8, 8, {}};
+    for (int32_t r = 1; r <= 8; ++r) {
+        for (int32_t c = 1; c <= 8; ++c) {
+            table.counts.push_back(r == 3 && c == 5 ? 90 : 10 + (r * 7 + c * 3) % 5);
+        }
+    }
+    const std::vector<std::u16string> lines = statisticsText(independenceStatistics(table));
+    const std::vector<std::u16string> head = withoutCellTests(lines);
+    ASSERT_EQ(lines.size(), head.size() + 2 + 1 + 50 + 2);
+    EXPECT_EQ(lines[head.size() + 3].rfind(u"  行カテゴリー 3 列カテゴリー 5   90", 0), 0u)
+        << utf16ToUtf8(lines[head.size() + 3]);
+    EXPECT_EQ(lines[head.size() + 3].back(), u'*');
+    EXPECT_EQ(lines[lines.size() - 2],
+              u"|残差| の大きい 50 セルを大きい順に示します（残り 14 セルは省略）。");
+    EXPECT_EQ(lines.back(), u"* ホルム法で 64 セル分を調整した p 値が 0.05 未満のセル");
 }
 
 // With a Monte-Carlo p-value its block follows Pearson's test, and the hint is not given.
@@ -54,7 +93,7 @@ TEST(StatisticsText, MonteCarloInsteadOfHint) {
                   u"  表の数  2000",
                   u"  シード  3",
               }));
-    EXPECT_EQ(lines.back().rfind(u"注意：", 0), 0u);
+    EXPECT_EQ(withoutCellTests(lines).back().rfind(u"注意：", 0), 0u);
 }
 
 // A 2 x 2 table adds Yates' correction, Fisher's test both ways and the effect sizes; with every
@@ -62,7 +101,7 @@ TEST(StatisticsText, MonteCarloInsteadOfHint) {
 TEST(StatisticsText, TwoByTwoWithoutWarning) {
     const IndependenceStatistics s =
         independenceStatistics(CountTable{2, 2, {1200, 1100, 980, 1321}});
-    const std::vector<std::u16string> lines = statisticsText(s, hint);
+    const std::vector<std::u16string> lines = withoutCellTests(statisticsText(s, hint));
     ASSERT_GE(lines.size(), 16u);
     EXPECT_EQ(std::vector<std::u16string>(lines.end() - 16, lines.end()),
               (std::vector<std::u16string>{
