@@ -3,10 +3,11 @@
 #
 #   scripts/bench.sh [--micro | --long]
 #
-# Builds chisq-report, the window and the benchmarks with the perf preset (Release, build-perf/),
+# Builds chisq-report, the window and the benchmarks with the perf preset (build-perf/, the default
+# build's flags),
 # generates the test tables (the same bytes every run), then times whole processes: the batch
 # command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
-# offscreen, and the printed listing placed into a PDF through Qt.
+# offscreen, and the printed listing placed, handed to a private CUPS queue and confirmed.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
 # The Monte-Carlo p-value is timed by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
@@ -123,7 +124,7 @@ for t in t1000x1000 t10000x1000; do
 done
 
 echo
-echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed into a PDF through Qt"
+echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed, handed to a private CUPS queue and confirmed"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window_print" 1000 1000 3
 
 if ((micro)); then
