@@ -4,10 +4,10 @@
 #   scripts/bench.sh [--micro | --long]
 #
 # Builds chisq-report, the window and the benchmarks with the perf preset (build-perf/, the default
-# build's flags),
-# generates the test tables (the same bytes every run), then times whole processes: the batch
-# command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
-# offscreen, and the printed listing placed, handed to a private CUPS queue and confirmed.
+# build's flags), generates the test tables (the same bytes every run), then times whole
+# processes: the batch command with hyperfine and /usr/bin/time -v, the window's start-up, load,
+# calculation and save offscreen, and the printed listing placed, handed to a private CUPS queue
+# and confirmed.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
 # The Monte-Carlo p-value is timed by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
