@@ -3,17 +3,17 @@
 #
 #   scripts/bench.sh [--micro | --long]
 #
-# Builds chisq-report, the window and the benchmarks with the perf preset (Release, build-perf/),
-# generates the test tables (the same bytes every run), then times whole processes: the batch
-# command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
-# offscreen, a spreadsheet's block pasted (offscreen and from xclip on a private X server), and the
-# printed listing placed into a PDF through Qt.
+# Builds chisq-report, the window and the benchmarks with the perf preset (build-perf/, the default
+# build's flags), generates the test tables (the same bytes every run), then times whole
+# processes: the batch command with hyperfine and /usr/bin/time -v, the window's start-up, load,
+# calculation and save offscreen, a spreadsheet's block pasted (offscreen and from xclip on a
+# private X server), and the printed listing placed, handed to a private CUPS queue and confirmed.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
 # The Monte-Carlo p-value is timed by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
-# short way against its independent derivation on a hundred million values. Installs hyperfine,
-# valgrind, GNU time and SciPy from Debian when they are missing; the test install list does not
-# carry them.
+# short way against its independent derivation on a hundred million values. Installs what is
+# missing first: debian/control's build dependencies with the pkg.chisq.bench profile, which adds
+# hyperfine, valgrind, GNU time, perf, strace and SciPy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,19 +25,6 @@ case "${1:-}" in
 esac
 build=build-perf
 tables=${CHISQ_BENCH_TABLES:-$build/bench-tables}
-
-install_missing() {
-    local missing=()
-    for p in hyperfine valgrind time linux-perf strace python3-scipy; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if ((${#missing[@]})); then
-        local sudo=
-        [ "$(id -u)" -ne 0 ] && sudo=sudo
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
 
 # A table file of R rows and C columns of counts from 1 to 500 (awk's generator, fixed seed).
 make_table() {
@@ -59,7 +46,7 @@ time_v() {
         END { printf "%.3f s  %.1f MB", s, mem }'
 }
 
-install_missing
+bash scripts/install-deps.sh pkg.chisq.bench
 cmake --preset perf >/dev/null
 if ((long)); then
     cmake --build --preset perf -j2 --target test_textio >/dev/null
@@ -146,7 +133,7 @@ echo "== window on a private X server: the 10000 x 1000 block from another progr
 tests/app/run_on_xvfb.sh "$build/bench/bench_window_paste" 10000 1000
 
 echo
-echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed into a PDF through Qt"
+echo "== window, offscreen: the printed listing of 1000 x 1000 random counts (0-99999) placed, handed to a private CUPS queue and confirmed"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window_print" 1000 1000 3
 
 if ((micro)); then

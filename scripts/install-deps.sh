@@ -1,36 +1,27 @@
 #!/bin/bash
-# Installs the Debian packages that building, running and testing need.
-# Only packages that are missing are installed; apt-get update runs at most once.
+# Installs the Debian packages that building, running and testing need: the Build-Depends of
+# debian/control, which are the package's build dependencies and, marked <!nocheck>, the tools of
+# the tests, the benchmarks' build and the package check. Build profiles given as arguments add
+# their packages (scripts/bench.sh asks for pkg.chisq.bench).
+#
+#   scripts/install-deps.sh [PROFILE...]
+#
+# Nothing is done when everything is installed (every test run starts with this); apt-get update
+# runs only when something is missing.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    googletest libgtest-dev libbenchmark-dev
-    libboost-math-dev nlohmann-json3-dev libfmt-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
-    fonts-ipafont-mincho fonts-ipafont-gothic
-    xvfb xauth xdotool x11-utils xclip openbox poppler-utils imagemagick
-    qt6-translations-l10n
-    cups libcups2-dev
-    clang-14 libclang-rt-14-dev clang-format-14
-    locales util-linux ccache
-    debhelper dpkg-dev lintian appstream desktop-file-utils
-)
-
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-
-if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-        SUDO=sudo
-    else
-        SUDO=
-    fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+profiles=$(IFS=,; echo "$*")
+if command -v dpkg-checkbuilddeps >/dev/null; then
+    unmet=$(dpkg-checkbuilddeps ${profiles:+-P "$profiles"} 2>&1) && exit 0
+    echo "installing: ${unmet##*dependencies: }"
+else
+    echo "installing debian/control's Build-Depends"
 fi
+sudo=
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=sudo
+fi
+$sudo apt-get update -qq
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends \
+    ${profiles:+-P "$profiles"} ./

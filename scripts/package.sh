@@ -20,14 +20,8 @@ fi
 source_dir=$out/chisq-$version
 mkdir -p "$source_dir"
 
-# A fresh copy of the sources beside the kept CMake build folder (obj-*). A folder that Make
-# built (before debian/rules chose Ninja) goes: CMake does not change a folder's generator.
+# A fresh copy of the sources beside the kept CMake build folder (obj-*).
 find "$source_dir" -mindepth 1 -maxdepth 1 ! -name 'obj-*' -exec rm -rf {} +
-for cache in "$source_dir"/obj-*/CMakeCache.txt; do
-    if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
-        rm -rf "$(dirname "$cache")"
-    fi
-done
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |

@@ -1,30 +1,33 @@
-// The printed listing placed into a PDF file through the real Qt back end, timed as a whole: the
-// count reading, the placement on the pages and Qt's PDF writing. Random counts from 0 to 99999
-// (a fixed seed), so that nearly every field is a text of its own, as in real tables. Prints the
-// wall and CPU time, the file size and the peak memory.
+// The printed listing as the window prints it, timed as a whole: the count reading, the placement
+// on the pages, Qt's PDF writing into the unnamed spool, and the hand-over to the CUPS default
+// destination until the scheduler confirms the job. Random counts from 0 to 99999 (a fixed seed),
+// so that nearly every field is a text of its own, as in real tables. Prints the wall and CPU time,
+// the document's size and the peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen bench_window_print [ROWS COLS [RUNS [PDF [MAX]]]]
-//       (default 1000 1000 1, a temporary file, 99999)
+//       (default 1000 1000 1, no copy kept, 99999)
 //   QT_QPA_PLATFORM=offscreen bench_window_print --queue [ROWS COLS [RUNS [MAX]]]
 //
-// PDF keeps the document, to compare the pages of two builds (pdftotext -bbox); MAX is the
-// largest count (1 gives a listing of two texts). --queue prints on the CUPS default destination
-// instead, as the window does: placed into the unnamed spool, handed over and confirmed.
+// The destination is the raw queue of a CUPS scheduler of the bench's own, the print tests'
+// (tests/support/window/cups_scheduler.h), which keeps each document: PDF keeps a copy of the last
+// one, to compare the pages of two builds (pdftotext -bbox). MAX is the largest count (1 gives a
+// listing of two texts). --queue prints on the machine's default destination instead.
 
 #include "files/print_listing.h"
 
 #include "app/application.h"
 #include "app/qt_printer.h"
 #include "files/printer.h"
+#include "support/window/cups_scheduler.h"
 #include "table/grid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -81,33 +84,52 @@ int main(int argc, char** argv) {
         return 2;
     }
     const chisq::Grid grid = randomCounts(rows, cols, maxCount);
-    QTemporaryDir dir;
-    const QString path =
-        !queue && argc > 4 ? QString::fromLocal8Bit(argv[4]) : dir.filePath("listing.pdf");
+    const QString path = !queue && argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    std::optional<chisq::test::CupsScheduler> cups;
+    if (!queue) {
+        qunsetenv("PRINTER");
+        qunsetenv("LPDEST");
+        cups.emplace();
+        if (!cups->running() || !cups->addDefaultRawQueue()) {
+            std::fprintf(stderr, "no CUPS scheduler of its own can run here: %s\n",
+                         qPrintable(cups->failure()));
+            return 1;
+        }
+    }
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = cpuSeconds();
         try {
-            chisq::Printer printer(queue ? std::make_unique<chisq::QtPrintDevice>()
-                                         : chisq::QtPrintDevice::pdfFile(path));
+            chisq::Printer printer(std::make_unique<chisq::QtPrintDevice>());
             chisq::printListing(grid, printer);
         } catch (const chisq::Exception& error) {
             std::fprintf(stderr, "print failed: %s\n",
                          QString::fromStdU16String(error.message()).toLocal8Bit().constData());
             return 1;
         }
+        const double wall = double(clock.nsecsElapsed()) / 1e9;
+        const double cpu = cpuSeconds() - cpuStart;
         if (queue) {
             std::printf("print %d x %d (counts 0-%d) to the default queue: %.3f s wall, %.3f s "
                         "CPU\n",
-                        rows, cols, maxCount, double(clock.nsecsElapsed()) / 1e9,
-                        cpuSeconds() - cpuStart);
-        } else {
-            std::printf("print %d x %d (counts 0-%d) to PDF: %.3f s wall, %.3f s CPU, %.1f MB "
-                        "file\n",
-                        rows, cols, maxCount, double(clock.nsecsElapsed()) / 1e9,
-                        cpuSeconds() - cpuStart, double(QFileInfo(path).size()) / 1e6);
+                        rows, cols, maxCount, wall, cpu);
+            continue;
         }
+        const QStringList documents = cups->capturedJobs();
+        if (documents.size() != 1) {
+            std::fprintf(stderr, "the queue holds %d documents\n", int(documents.size()));
+            return 1;
+        }
+        if (!path.isEmpty()) {
+            QFile::remove(path);
+            QFile::copy(documents.front(), path);
+        }
+        std::printf("print %d x %d (counts 0-%d) to a private CUPS queue: %.3f s wall, %.3f s "
+                    "CPU, %.1f MB PDF\n",
+                    rows, cols, maxCount, wall, cpu,
+                    double(QFileInfo(documents.front()).size()) / 1e6);
+        cups->clearCapture();
     }
     std::printf("peak memory %.1f MB\n", double(peakMemoryKb()) / 1024);
     return 0;

@@ -53,20 +53,6 @@ std::unique_ptr<QFile> openSpool() {
 
 } // namespace
 
-std::unique_ptr<QtPrintJob> QtPrintJob::toPdfFile(const QString& path, const QString& docName) {
-    std::unique_ptr<QtPrintJob> job(new QtPrintJob);
-    auto output = std::make_unique<QFile>(path);
-    if (!output->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        return nullptr;
-    }
-    // A PDF has no unprintable edge: the default paper with no margins.
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    if (!job->begin(std::move(output), layout, docName)) {
-        return nullptr;
-    }
-    return job;
-}
-
 // Qt's own CUPS engine hands the document over when the painter ends and drops the answer, so a
 // queue that takes no job looks like a success. The document is drawn into a spool instead and
 // sent when it ends, where the answer is seen.
@@ -229,44 +215,12 @@ void QtPrintJob::end(ProgressReporter* progress) {
     if (!painter_.end() || !pdfIsWhole(*output_)) {
         throw EPrinter(EPrinter::Reason::InvalidPrinter);
     }
-    if (queue_) {
-        runBesideGui(progress, [&](Cancellation& cancellation) {
-            CupsQueues(cancellation).print(*queue_, output_->handle(), media_, docName_);
-        });
-    }
-}
-
-void QtPrintJob::abort() noexcept {
-    // A document for a queue is simply never sent, and its spool goes with the job. A PDF file
-    // cannot be withdrawn once begun; ending it is the only way to free the printer, and it then
-    // holds what was placed so far.
-    queue_.reset();
-    if (painter_.isActive()) {
-        try {
-            drawLine();
-        } catch (...) {
-            line_.clear(); // out of memory while discarding: the line in progress is lost with it
-        }
-        painter_.end();
-    }
-}
-
-namespace {
-
-const QString pdfPrinterName = QStringLiteral("PDF");
-
-} // namespace
-
-std::unique_ptr<QtPrintDevice> QtPrintDevice::pdfFile(const QString& path) {
-    auto device = std::make_unique<QtPrintDevice>();
-    device->pdfPath_ = path;
-    return device;
+    runBesideGui(progress, [&](Cancellation& cancellation) {
+        CupsQueues(cancellation).print(queue_, output_->handle(), media_, docName_);
+    });
 }
 
 std::optional<std::u16string> QtPrintDevice::defaultPrinter(ProgressReporter* progress) {
-    if (pdfPath_) {
-        return pdfPrinterName.toStdU16String();
-    }
     std::optional<QString> queue;
     runBesideGui(progress, [&](Cancellation& cancellation) {
         queue = CupsQueues(cancellation).defaultQueue();
@@ -279,17 +233,13 @@ std::optional<std::u16string> QtPrintDevice::defaultPrinter(ProgressReporter* pr
 
 bool QtPrintDevice::startJob(const std::u16string& printer, std::u16string_view documentName,
                              ProgressReporter* progress) {
-    const QString docName = QString::fromUtf16(documentName.data(), documentName.size());
-    if (pdfPath_) {
-        job_ = QtPrintJob::toPdfFile(*pdfPath_, docName);
-    } else {
-        const QString queue = QString::fromStdU16String(printer);
-        QueuePaper paper;
-        runBesideGui(progress, [&](Cancellation& cancellation) {
-            paper = CupsQueues(cancellation).paper(queue);
-        });
-        job_ = QtPrintJob::toQueue(queue, paper, docName);
-    }
+    const QString queue = QString::fromStdU16String(printer);
+    QueuePaper paper;
+    runBesideGui(progress, [&](Cancellation& cancellation) {
+        paper = CupsQueues(cancellation).paper(queue);
+    });
+    job_ = QtPrintJob::toQueue(queue, paper,
+                               QString::fromUtf16(documentName.data(), documentName.size()));
     return job_ != nullptr;
 }
 
@@ -300,9 +250,9 @@ void QtPrintDevice::endJob(ProgressReporter* progress) {
     job->end(progress);
 }
 
+// A discarded job is never sent: its painter ends with it, and its spool goes.
 void QtPrintDevice::abortJob() noexcept {
-    const std::unique_ptr<QtPrintJob> job = std::move(job_);
-    job->abort();
+    job_.reset();
 }
 
 void QtPrintDevice::setFont(std::u16string_view name, int32_t points) {

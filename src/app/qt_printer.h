@@ -18,16 +18,15 @@
 
 namespace chisq {
 
-// A print job drawn with QPainter into a PDF document. Device units are the printer's
-// resolution; the page is the paper less the printer's unprintable edge (its minimum margins),
-// with its origin at the printable area's top-left corner.
+// A print job for a CUPS queue, drawn with QPainter into a PDF document. Device units are the
+// printer's resolution; the page is the paper less the printer's unprintable edge (its minimum
+// margins), with its origin at the printable area's top-left corner.
 class QtPrintJob {
   public:
-    // A job whose document is the PDF file at path. nullptr when the file cannot be written.
-    static std::unique_ptr<QtPrintJob> toPdfFile(const QString& path, const QString& docName);
-    // A job for a CUPS queue on the given paper, sent to the queue when it ends; nothing reaches
-    // the queue before. The document is spooled into a file with no name, so nothing is left
-    // behind however the program ends. nullptr when no spool can be made.
+    // A job for the queue on the given paper, sent to the queue when it ends; nothing reaches the
+    // queue before. The document is spooled into a file with no name, so nothing is left behind
+    // however the program ends; a job destroyed before it ends is never sent. nullptr when no
+    // spool can be made.
     static std::unique_ptr<QtPrintJob> toQueue(const QString& queue, const QueuePaper& paper,
                                                const QString& docName);
 
@@ -42,7 +41,6 @@ class QtPrintJob {
     // Throws EPrinter (InvalidPrinter) when the document was not completed or the queue took no
     // job, ECancelled when the user cancelled while it was handed over.
     void end(ProgressReporter* progress);
-    void abort() noexcept;
 
   private:
     // A character shaped alone in the current font: its glyph, placed from the pen on the
@@ -79,10 +77,10 @@ class QtPrintJob {
     LineRun& lineRun(const QRawFont& font);
     void drawLine();
 
-    std::optional<QString> queue_;
+    QString queue_;
     QString media_; // the queue's paper
     QString docName_;
-    std::unique_ptr<QFile> output_; // the PDF file, or the spool of a queue's document
+    std::unique_ptr<QFile> output_; // the spool of the document
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     mutable std::optional<QFontMetrics> metrics_; // of the current font
@@ -97,13 +95,10 @@ class QtPrintJob {
     int32_t pageHeight_ = 0;
 };
 
-// The system's printers as Qt sees them (CUPS on Linux), or, for tests, a PDF file that stands
-// for the default printer. Each job is drawn with QPainter into a PDF document, which a queue
-// gets when the job ends.
+// The CUPS default destination. Each job is drawn with QPainter into a PDF document, which the
+// queue gets when the job ends.
 class QtPrintDevice : public PrintDevice {
   public:
-    static std::unique_ptr<QtPrintDevice> pdfFile(const QString& path);
-
     // The scheduler is asked on a thread of its own while progress hears how long it takes.
     std::optional<std::u16string> defaultPrinter(ProgressReporter* progress) override;
     bool startJob(const std::u16string& printer, std::u16string_view documentName,
@@ -123,7 +118,6 @@ class QtPrintDevice : public PrintDevice {
     void newPage() override;
 
   private:
-    std::optional<QString> pdfPath_;
     std::unique_ptr<QtPrintJob> job_; // the open job
 };
 

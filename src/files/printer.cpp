@@ -38,11 +38,6 @@ size_t firstCharLength(std::u16string_view text) {
 
 EPrinter::EPrinter(Reason reason) : Exception(printerMessage(reason)), reason_(reason) {}
 
-EOSError::EOSError(int32_t code, std::u16string_view systemMessage)
-    : Exception(u"システムエラー。コード：" + decimalText(code) + u".\n" +
-                std::u16string(systemMessage)),
-      code_(code) {}
-
 Printer::Printer(std::unique_ptr<PrintDevice> device) : device_(std::move(device)) {}
 
 Printer::~Printer() {

@@ -31,17 +31,6 @@ class EPrinter : public Exception {
     Reason reason_;
 };
 
-// A system query failed: "システムエラー。コード：<code>.", a line break, the system's message.
-class EOSError : public Exception {
-  public:
-    EOSError(int32_t code, std::u16string_view systemMessage);
-
-    int32_t code() const noexcept { return code_; }
-
-  private:
-    int32_t code_;
-};
-
 struct TextExtent {
     int32_t width = 0;
     int32_t height = 0;
@@ -57,7 +46,7 @@ class PrintDevice {
     virtual ~PrintDevice() = default;
 
     // The system's default printer; nullopt when there is none or it is not among the printers
-    // the system lists. A query that fails for another reason throws EOSError.
+    // the system lists. A system that cannot be asked throws EPrinter (InvalidPrinter).
     virtual std::optional<std::u16string> defaultPrinter(ProgressReporter* progress) = 0;
 
     // Starts a job with its first page on the named printer; false when the printer cannot be
@@ -90,7 +79,8 @@ class Printer {
     Printer& operator=(const Printer&) = delete;
 
     // Starts a job with its first page. Throws EPrinter when a job is already open, when there is
-    // no default printer or when it cannot be opened for drawing; EOSError when the query fails.
+    // no default printer, when the system cannot be asked for it or when it cannot be opened for
+    // drawing.
     // The progress reporter hears how long the system takes and may stop it with ECancelled.
     void beginDoc(std::u16string_view documentName, ProgressReporter* progress = nullptr);
 

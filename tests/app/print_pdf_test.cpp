@@ -1,4 +1,6 @@
-// The listing printed through Qt into a PDF file, read back with poppler's tools.
+// The listing printed as the window prints it, drawn through Qt into a PDF and handed to a CUPS
+// scheduler of the test's own, whose default destination is a raw queue that keeps each job's
+// bytes: the PDF that reached the queue is read back with poppler's tools.
 
 #include "app/font_faces.h"
 #include "app/qt_printer.h"
@@ -6,10 +8,12 @@
 #include "files/printer.h"
 #include "support/expected_error.h"
 #include "support/grid_text.h"
+#include "support/window/cups_scheduler.h"
 #include "support/window/expected_pages.h"
 #include "support/window/file_size_limit.h"
 #include "support/window/pdf_reading.h"
 #include "support/window/window_test_main.h"
+#include "textio/os_calls.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -17,13 +21,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 namespace chisq::test {
 
 namespace {
 
-// The device the backend prints a PDF on, with the listing's font measured on it: A4 at 1200
-// dots per inch with no margins, since a PDF has no unprintable edge.
+// The page the listing is laid out on, with its font measured there: a raw queue names no paper,
+// so A4 at 1200 dots per inch with no margins.
 struct PdfDevice {
     QBuffer buffer;
     QPdfWriter printer{&buffer};
@@ -59,6 +64,24 @@ QStringList wordTexts(const QVector<PdfWord>& words) {
     return texts;
 }
 
+// Neither an unnamed file nor a file in memory can be made, as when the process has no
+// descriptor left: the document has nowhere to be spooled.
+const OsCalls& withoutScratchFiles() {
+    static const OsCalls calls = [] {
+        OsCalls refusing = osCalls();
+        refusing.open = [](const char*, int, mode_t) {
+            errno = EMFILE;
+            return -1;
+        };
+        refusing.memfdCreate = [](const char*, unsigned) {
+            errno = EMFILE;
+            return -1;
+        };
+        return refusing;
+    }();
+    return calls;
+}
+
 } // namespace
 
 class PrintPdfTest : public QObject {
@@ -66,19 +89,43 @@ class PrintPdfTest : public QObject {
 
   private:
     QTemporaryDir dir_;
+    std::unique_ptr<CupsScheduler> cups_;
 
-    QString printToPdf(const Grid& grid, const QString& name) {
+    // The one document that reached the queue since the last one taken, kept as name in the
+    // test's folder; empty when there is not exactly one.
+    QString takeDocument(const QString& name) {
+        const QStringList jobs = cups_->capturedJobs();
         const QString path = dir_.filePath(name);
-        Printer printer(QtPrintDevice::pdfFile(path));
+        const bool taken = jobs.size() == 1 && QFile::copy(jobs.front(), path);
+        if (!taken) {
+            qWarning() << "jobs captured:" << jobs << cups_->errorLog();
+        }
+        cups_->clearCapture();
+        return taken ? path : QString();
+    }
+
+    QString printToQueue(const Grid& grid, const QString& name) {
+        Printer printer(std::make_unique<QtPrintDevice>());
         printListing(grid, printer);
-        return path;
+        return takeDocument(name);
     }
 
   private slots:
     void initTestCase() {
         registerFontSubstitutes();
         QVERIFY(dir_.isValid());
+        qunsetenv("PRINTER");
+        qunsetenv("LPDEST");
+        cups_ = std::make_unique<CupsScheduler>();
+        if (!cups_->running()) {
+            QSKIP(qPrintable("no CUPS scheduler can run here: " + cups_->failure()));
+        }
+        QVERIFY(cups_->addDefaultRawQueue());
     }
+
+    void cleanupTestCase() { cups_.reset(); }
+
+    void init() { cups_->clearCapture(); }
 
     // The text a PDF reader takes out is the listing's, blanks included: pdftotext -layout
     // gives its lines (poppler spaces the fields by its own measure, so runs of blanks are
@@ -86,7 +133,7 @@ class PrintPdfTest : public QObject {
     // field as a word of its own, in order; none runs two fields or "Data =" together.
     void listingReadsBackAsItsLines() {
         const QString path =
-            printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "two.pdf");
+            printToQueue(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "two.pdf");
         QCOMPARE(pdfPageCount(path), 1);
         const QStringList listing{"Data =", "10 20 30", "400 5 6"};
         const auto textLines = [](const QString& text) {
@@ -111,7 +158,7 @@ class PrintPdfTest : public QObject {
     // The page has no margins: the heading starts at the left edge, below two empty lines.
     void fieldsEndEverySevenCharactersAndLinesFollowTheLineHeights() {
         const QString path =
-            printToPdf(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "pos.pdf");
+            printToQueue(gridWithRows({{u"10", u"20", u"30"}, {u"400", u"5", u"6"}}), "pos.pdf");
         const QVector<PdfWord> words = pdfWords(path);
         QCOMPARE(wordTexts(words), QStringList({"Data", "=", "10", "20", "30", "400", "5", "6"}));
         const PdfDevice device;
@@ -137,7 +184,7 @@ class PrintPdfTest : public QObject {
         for (int r = 1; r <= rows; ++r) {
             table.push_back({QString::number(r).toStdU16String()});
         }
-        const QString path = printToPdf(gridWithRows(table), "long.pdf");
+        const QString path = printToQueue(gridWithRows(table), "long.pdf");
 
         const PdfDevice device;
         const int pages = expectedListingPages(rows, device.metrics.height(),
@@ -162,47 +209,47 @@ class PrintPdfTest : public QObject {
     }
 
     void twoPrintsGiveTwoDocumentsWithTheSameText() {
-        const QString path = dir_.filePath("twice.pdf");
-        Printer printer(QtPrintDevice::pdfFile(path));
+        Printer printer(std::make_unique<QtPrintDevice>());
         const Grid grid = gridWithRows({{u"1", u"-2147483648", u"3"}});
         printListing(grid, printer);
-        const QString first = pdfLayoutText(path);
-        QVERIFY(QFile::remove(path));
+        const QString first = pdfLayoutText(takeDocument("first.pdf"));
         printListing(grid, printer);
-        QCOMPARE(pdfLayoutText(path), first);
+        QCOMPARE(pdfLayoutText(takeDocument("second.pdf")), first);
         QVERIFY(first.contains(QRegularExpression("1-2147483648 +3")));
     }
 
+    // The aborted job never reaches the queue: the next print is the only document there.
     void abortedJobFreesThePrinterForTheNextPrint() {
-        const QString path = dir_.filePath("aborted.pdf");
-        Printer printer(QtPrintDevice::pdfFile(path));
+        Printer printer(std::make_unique<QtPrintDevice>());
         printer.beginDoc(u"");
         printer.surface().drawText(0, 0, u"discarded");
         printer.abort();
         QVERIFY(!printer.printing());
         printListing(gridWithRows({{u"5"}}), printer);
-        QCOMPARE(pdfLayoutText(path).simplified(), QStringLiteral("Data = 5"));
+        QCOMPARE(pdfLayoutText(takeDocument("after-abort.pdf")).simplified(),
+                 QStringLiteral("Data = 5"));
     }
 
-    void pdfThatCannotBeWrittenIsNoValidPrinterAndTheNextPrintWorks() {
-        const QString path = dir_.filePath("missing-folder/out.pdf");
-        Printer printer(QtPrintDevice::pdfFile(path));
-        const auto refusal =
-            raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), printer); });
-        QVERIFY2(refusal, "printed into a folder that does not exist");
-        QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
+    void documentWithNowhereToBeSpooledIsNoValidPrinterAndTheNextPrintWorks() {
+        Printer printer(std::make_unique<QtPrintDevice>());
+        {
+            const ScopedOsCalls noSpool(withoutScratchFiles());
+            const auto refusal =
+                raisedBy<EPrinter>([&] { printListing(gridWithRows({{u"1"}}), printer); });
+            QVERIFY2(refusal, "printed with nowhere to spool the document");
+            QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
+        }
         QVERIFY(!printer.printing());
-        QVERIFY(QDir(dir_.path()).mkdir("missing-folder"));
+        QVERIFY(cups_->capturedJobs().isEmpty());
         printListing(gridWithRows({{u"1"}}), printer);
-        QCOMPARE(pdfPageCount(path), 1);
+        QCOMPARE(pdfPageCount(takeDocument("spooled.pdf")), 1);
     }
 
     // A disk that fills while the document is written leaves it cut short; Qt's writer does not
     // say so, and the document must not be passed on as printed.
     void documentCutShortByAFullDiskIsNoValidPrinterAndTheNextPrintWorks() {
         const Grid grid = countsGrid(60, 60);
-        const QString path = dir_.filePath("full-disk.pdf");
-        Printer printer(QtPrintDevice::pdfFile(path));
+        Printer printer(std::make_unique<QtPrintDevice>());
         {
             const FileSizeLimit fullDisk(16 * 1024);
             const auto refusal = raisedBy<EPrinter>([&] { printListing(grid, printer); });
@@ -210,8 +257,10 @@ class PrintPdfTest : public QObject {
             QCOMPARE(refusal->reason(), EPrinter::Reason::InvalidPrinter);
         }
         QVERIFY(!printer.printing());
+        QVERIFY(cups_->capturedJobs().isEmpty());
         printListing(grid, printer);
-        QCOMPARE(pdfLayoutText(path), pdfLayoutText(printToPdf(grid, "whole.pdf")));
+        const QString path = takeDocument("after-full-disk.pdf");
+        QCOMPARE(pdfLayoutText(path), pdfLayoutText(printToQueue(grid, "whole.pdf")));
         QCOMPARE(pdfPageCount(path), 10);
     }
 };

@@ -31,9 +31,6 @@ TEST(PrinterErrorTest, MessagesAreTheUsersTexts) {
     EXPECT_EQ(EPrinter(EPrinter::Reason::InvalidPrinter).message(),
               u"選択したプリンタは有効ではありません");
     EXPECT_EQ(EPrinter(EPrinter::Reason::AlreadyPrinting).message(), u"現在印刷中です");
-    const EOSError error(1722, u"RPC サーバーを利用できません。");
-    EXPECT_EQ(error.message(), u"システムエラー。コード：1722.\nRPC サーバーを利用できません。");
-    EXPECT_EQ(error.code(), 1722);
 }
 
 TEST_F(PrinterTest, JobGoesToTheDefaultPrinterAndEndsAtEndDoc) {
@@ -72,15 +69,18 @@ TEST_F(PrinterTest, NoDefaultPrinterRefusesTheJobUntilOneExists) {
     EXPECT_EQ(backend_->jobs[0]->printer, u"Late Printer");
 }
 
-TEST_F(PrinterTest, FailedQueryRaisesTheSystemError) {
-    backend_->queryError = EOSError(5, u"アクセスが拒否されました。");
-    EXPECT_TRUE(
-        raises<EOSError>([&] { printer_->beginDoc(u""); },
-                         {.message = u"システムエラー。コード：5.\nアクセスが拒否されました。"}))
-        << "beginDoc started a job";
+// A scheduler that cannot be asked is no valid printer; the failed query keeps no printer, so the
+// next job asks again.
+TEST_F(PrinterTest, FailedQueryRefusesTheJobAndTheNextJobAsksAgain) {
+    backend_->queryError = EPrinter(EPrinter::Reason::InvalidPrinter);
+    EXPECT_EQ(beginDocRefusal(), EPrinter::Reason::InvalidPrinter);
     EXPECT_FALSE(printer_->printing());
+    EXPECT_TRUE(backend_->jobs.empty());
     backend_->queryError.reset();
     EXPECT_EQ(beginDocRefusal(), std::nullopt);
+    EXPECT_EQ(backend_->queries, 2);
+    ASSERT_EQ(backend_->jobs.size(), 1u);
+    EXPECT_EQ(backend_->jobs[0]->printer, u"Fake Printer");
 }
 
 TEST_F(PrinterTest, PrinterThatCannotBeOpenedForDrawingIsNotValid) {

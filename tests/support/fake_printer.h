@@ -66,7 +66,7 @@ struct JobRecord {
 class FakePrintDevice : public PrintDevice {
   public:
     std::optional<std::u16string> defaultName = u"Fake Printer";
-    std::optional<EOSError> queryError;
+    std::optional<EPrinter> queryError; // what the next queries throw
     bool drawable = true;
     std::optional<size_t> failAtText; // the next job's drawText throws at this text
     bool refuseAtEnd = false;         // the next job's document does not reach the printer
