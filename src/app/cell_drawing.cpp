@@ -67,8 +67,10 @@ void CellDrawingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool highlighted = (option.state & QStyle::State_Selected) && !focused;
     painter->save();
-    painter->fillRect(option.rect, option.palette.color(group, highlighted ? QPalette::Highlight
-                                                                           : QPalette::Base));
+    const QVariant shade = index.data(Qt::BackgroundRole);
+    painter->fillRect(option.rect, highlighted ? option.palette.color(group, QPalette::Highlight)
+                                   : shade.isValid() ? shade.value<QColor>()
+                                                     : option.palette.color(group, QPalette::Base));
     painter->setFont(option.font);
     painter->setPen(
         option.palette.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));

@@ -35,6 +35,9 @@ void GridCommands::showMenu(const QPoint& globalPos) {
     const QAction* statistics = menu.addAction(QStringLiteral("統計を表示(&S)..."));
     const QAction* copy = menu.addAction(QStringLiteral("表をコピー(&C)"));
     const QAction* pasting = menu.addAction(QStringLiteral("貼り付け(&P)"));
+    QAction* shading = menu.addAction(QStringLiteral("残差で色分け(&R)"));
+    shading->setCheckable(true);
+    shading->setChecked(grid_.residualShading());
     const QAction* chosen = menu.exec(globalPos);
     if (chosen == statistics) {
         showStatistics();
@@ -42,6 +45,8 @@ void GridCommands::showMenu(const QPoint& globalPos) {
         copyTable();
     } else if (chosen == pasting) {
         paste();
+    } else if (chosen == shading) {
+        grid_.setResidualShading(shading->isChecked());
     }
 }
 

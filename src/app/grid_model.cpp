@@ -1,6 +1,7 @@
 #include "app/grid_model.h"
 
 #include "app/message_boxes.h"
+#include "app/residual_colours.h"
 
 namespace chisq {
 
@@ -39,11 +40,33 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    if (!index.isValid()) {
         return {};
     }
     const CellPos cell = cellOf(index);
+    if (role == Qt::BackgroundRole) {
+        // Worked out when first painted after a change, not at every keystroke of a burst.
+        const ResidualShade shade = shading_.shadeAt(grid_, cell.col, cell.row);
+        return shade == ResidualShade::None ? QVariant() : QVariant(residualColour(shade, {}));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        return {};
+    }
     return toQString(grid_.cell(cell.col, cell.row));
+}
+
+void GridModel::setResidualShading(bool on) {
+    shading_.setOn(on);
+    reshadeAll();
+}
+
+// One count changes every expected count: every shade may change with it.
+void GridModel::reshadeAll() {
+    shading_.markStale();
+    if (rowCount() > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole});
+    }
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -78,6 +101,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 void GridModel::countsChanged() {
+    shading_.markStale();
     beginResetModel();
     fixedCols_ = grid_.fixedCols();
     fixedRows_ = grid_.fixedRows();
@@ -98,6 +122,9 @@ void GridModel::cellChanged(int32_t col, int32_t row) {
     } else if (col >= fixedCols_ && row >= fixedRows_) {
         const QModelIndex changed = indexOf(CellPos{col, row});
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        if (shading_.isOn()) {
+            reshadeAll();
+        }
     }
 }
 

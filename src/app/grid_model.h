@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/residual_shading.h"
 #include "table/grid.h"
 
 #include <QAbstractTableModel>
@@ -18,6 +19,10 @@ class GridModel : public QAbstractTableModel, private GridObserver {
 
     Grid& grid() { return grid_; }
     const Grid& grid() const { return grid_; }
+
+    // The data cells' backgrounds (Qt::BackgroundRole) show their residuals while this is on.
+    ResidualShading& residualShading() { return shading_; }
+    void setResidualShading(bool on);
 
     // The model's index of a grid cell (invalid for a fixed cell) and the grid cell of an index.
     QModelIndex indexOf(CellPos cell) const;
@@ -45,7 +50,10 @@ class GridModel : public QAbstractTableModel, private GridObserver {
     void currentCellChanged() override;
     void cellsReset() override;
 
+    void reshadeAll();
+
     Grid grid_;
+    mutable ResidualShading shading_; // a cache of shades, filled when they are first read
     int32_t fixedCols_;
     int32_t fixedRows_;
     int32_t colCount_;

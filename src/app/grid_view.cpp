@@ -37,6 +37,27 @@ bool alignWithScrollBar(QHeaderView* header, const QScrollBar* bar) {
 } // namespace
 
 // Fixed lines are shown by the headers, so they stay in view and cannot be selected.
+void GridView::setResidualShading(bool on) {
+    model_->setResidualShading(on);
+    if (legend_ != nullptr) {
+        legend_->refresh();
+        legend_->setVisible(on);
+    }
+}
+
+void GridView::placeShadingLegend(const QRect& geometry) {
+    legend_ = new ResidualLegend(model_->residualShading(), model_->grid(), parentWidget());
+    legend_->setGeometry(geometry);
+    // The legend's reason follows the counts as the cells' shades do.
+    const auto follow = [this] {
+        if (legend_->isVisible()) {
+            legend_->refresh();
+        }
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, legend_, follow);
+    connect(model_, &QAbstractItemModel::modelReset, legend_, follow);
+}
+
 GridView::GridView(QWidget* parent)
     : QTableView(parent), model_(new GridModel(this)), commands_(new GridCommands(*this)) {
     setHorizontalHeader(new LabelHeader(Qt::Horizontal, this));

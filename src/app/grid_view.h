@@ -27,6 +27,12 @@ class GridView : public QTableView {
     int32_t labelColumnWidth() const { return labelColumnWidth_; }
     void setLabelColumnWidth(int32_t width) { labelColumnWidth_ = width; }
 
+    // The data cells shaded by their residuals, with the legend shown, or the grid as it is.
+    bool residualShading() const { return model_->residualShading().isOn(); }
+    void setResidualShading(bool on);
+    // Where the legend of the shading goes: a widget beside the grid, in its parent.
+    void placeShadingLegend(const QRect& geometry);
+
     void setRangeSelect(bool on);
     void setEditing(bool on);
     // Typing goes straight into the current cell: a key opens its editor.
@@ -60,6 +66,7 @@ class GridView : public QTableView {
     int32_t shownFixedCols_ = 0; // the fixed lines the view showed before the last change
     int32_t shownFixedRows_ = 0;
     QAbstractButton* cornerCell_ = nullptr;
+    ResidualLegend* legend_ = nullptr;
 };
 
 } // namespace chisq

@@ -20,17 +20,17 @@ QColor residualColour(ResidualShade shade, const QColor& base) {
 QString residualShadeCaption(ResidualShade shade) {
     switch (shade) {
     case ResidualShade::StronglyAbove:
-        return QStringLiteral("残差 ≥ 4（期待より多い）");
+        return QStringLiteral("4 以上");
     case ResidualShade::Above:
-        return QStringLiteral("2 ≤ 残差 < 4");
+        return QStringLiteral("2～4");
     case ResidualShade::Below:
-        return QStringLiteral("−4 < 残差 ≤ −2");
+        return QStringLiteral("−4～−2");
     case ResidualShade::StronglyBelow:
-        return QStringLiteral("残差 ≤ −4（期待より少ない）");
+        return QStringLiteral("−4 以下");
     case ResidualShade::None:
         break;
     }
-    return QStringLiteral("|残差| < 2");
+    return QStringLiteral("±2 未満");
 }
 
 } // namespace chisq

@@ -12,7 +12,7 @@ namespace chisq {
 // keeps black text readable (a contrast of at least 4.5:1).
 QColor residualColour(ResidualShade shade, const QColor& base);
 
-// What each colour stands for, as a legend says it: "|残差| ≥ 4 (多い)" and so on.
+// The range of adjusted residuals each colour stands for, as a legend says it: "4 以上" and so on.
 QString residualShadeCaption(ResidualShade shade);
 
 } // namespace chisq

@@ -76,6 +76,8 @@ void TForm1::createControls() {
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(24, 16, 441, 273);
     StringGrid1->setFont(fontOfPixelHeight(gothicFace, designFontHeight));
+    // In the free strip left of 「終  了」, below the buttons.
+    StringGrid1->placeShadingLegend(QRect(24, 392, 352, 25));
     AddButton = createButton(QStringLiteral("AddButton"), QStringLiteral("追加（行）"),
                              QRect(40, 352, 75, 25));
     ExitButton = createButton(QStringLiteral("ExitButton"), QStringLiteral("終  了"),

@@ -1,4 +1,4 @@
-// The grid's menu: a right click, the Menu key and Shift+F10 open it with its three items and
+// The grid's menu: a right click, the Menu key and Shift+F10 open it with its four items and
 // their keys; Escape closes it with nothing done, and a right click moves the current cell as a
 // click does.
 
@@ -46,7 +46,7 @@ class GridMenuTest : public QObject {
         QTRY_COMPARE(watch.handled(), 1);
         QCOMPARE(items,
                  (QStringList{QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
-                              QStringLiteral("貼り付け(&P)")}));
+                              QStringLiteral("貼り付け(&P)"), QStringLiteral("残差で色分け(&R)")}));
         GridSnapshot expected = before;
         if (how == QStringLiteral("right click")) {
             expected.current = CellPos{2, 2};

@@ -111,7 +111,7 @@ void loadTable(WindowFixture& fixture, const QString& path) {
 }
 
 const QStringList menuItems{QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
-                            QStringLiteral("貼り付け(&P)")};
+                            QStringLiteral("貼り付け(&P)"), QStringLiteral("残差で色分け(&R)")};
 
 } // namespace
 
