@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-mincho fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils xclip openbox poppler-utils imagemagick
+    dbus-daemon at-spi2-core
     qt6-translations-l10n
     cups libcups2-dev
     clang-14 libclang-rt-14-dev clang-format-14

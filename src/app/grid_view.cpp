@@ -1,6 +1,7 @@
 #include "app/grid_view.h"
 
 #include "app/cell_drawing.h"
+#include "app/grid_accessibility.h"
 #include "app/grid_commands.h"
 #include "app/label_header.h"
 #include "app/message_boxes.h"
@@ -39,6 +40,8 @@ bool alignWithScrollBar(QHeaderView* header, const QScrollBar* bar) {
 // Fixed lines are shown by the headers, so they stay in view and cannot be selected.
 GridView::GridView(QWidget* parent)
     : QTableView(parent), model_(new GridModel(this)), commands_(new GridCommands(*this)) {
+    // What a screen reader names the grid by.
+    setAccessibleName(QStringLiteral("分割表"));
     setHorizontalHeader(new LabelHeader(Qt::Horizontal, this));
     setVerticalHeader(new LabelHeader(Qt::Vertical, this));
     setModel(model_);
@@ -116,6 +119,17 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// A screen reader follows the keyboard focus into and out of the grid at its current cell.
+void GridView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    announceCurrentCellFocus(*this, true);
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    announceCurrentCellFocus(*this, false);
 }
 
 // Opened by the mouse, the menu comes up where it was clicked; by a key, at the current cell.
