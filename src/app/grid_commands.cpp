@@ -5,11 +5,13 @@
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
 #include "app/statistics_dialog.h"
+#include "files/spreadsheet_html.h"
 #include "files/spreadsheet_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 
 namespace chisq {
 
@@ -56,8 +58,10 @@ void GridCommands::showStatistics() {
 
 void GridCommands::copyTable() {
     runCommand([this] {
-        QGuiApplication::clipboard()->setText(
-            QString::fromStdU16String(spreadsheetText(grid_.grid())));
+        auto* table = new QMimeData;
+        table->setText(QString::fromStdU16String(spreadsheetText(grid_.grid())));
+        table->setHtml(QString::fromStdU16String(spreadsheetHtml(grid_.grid())));
+        QGuiApplication::clipboard()->setMimeData(table);
     });
 }
 

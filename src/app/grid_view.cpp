@@ -1,6 +1,7 @@
 #include "app/grid_view.h"
 
 #include "app/cell_drawing.h"
+#include "app/grid_accessibility.h"
 #include "app/grid_commands.h"
 #include "app/label_header.h"
 #include "app/message_boxes.h"
@@ -60,6 +61,8 @@ void GridView::placeShadingLegend(const QRect& geometry) {
 
 GridView::GridView(QWidget* parent)
     : QTableView(parent), model_(new GridModel(this)), commands_(new GridCommands(*this)) {
+    // What a screen reader names the grid by.
+    setAccessibleName(QStringLiteral("分割表"));
     setHorizontalHeader(new LabelHeader(Qt::Horizontal, this));
     setVerticalHeader(new LabelHeader(Qt::Vertical, this));
     setModel(model_);
@@ -137,6 +140,17 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// A screen reader follows the keyboard focus into and out of the grid at its current cell.
+void GridView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    announceCurrentCellFocus(*this, true);
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    announceCurrentCellFocus(*this, false);
 }
 
 // Opened by the mouse, the menu comes up where it was clicked; by a key, at the current cell.

@@ -2,6 +2,7 @@
 
 #include "app/file_dialog.h"
 #include "app/font_faces.h"
+#include "app/grid_accessibility.h"
 #include "app/grid_view.h"
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
@@ -57,6 +58,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::setUpWindow() {
+    installWindowAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

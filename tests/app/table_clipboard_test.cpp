@@ -11,8 +11,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 namespace {
 
@@ -108,6 +113,39 @@ class TableClipboardTest : public QObject {
         } else {
             QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), expected);
         }
+    }
+
+    // Beside the text, the same cells as an HTML table, which spreadsheets paste straight into
+    // cells: read back by Qt's own HTML reader, markup in a text stays text.
+    void copyTableAsHtml() {
+        WindowFixture fixture;
+        fixture.enterTable({{"5", "<b>x</b>&amp;"}, {"\"7\" & 'q'", "8"}});
+        ModalWatch watch;
+        chooseFromMenu(fixture, watch, Qt::Key_C);
+        QCOMPARE(watch.handled(), 1);
+        const QString html =
+            chisq::test::onXServer()
+                ? QString::fromUtf8(chisq::test::readXClipboard(QStringLiteral("text/html")))
+                : QGuiApplication::clipboard()->mimeData()->html();
+        QVERIFY(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+        QTextDocument document;
+        document.setHtml(html);
+        const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+        QCOMPARE(frames.size(), 1);
+        const auto* table = qobject_cast<QTextTable*>(frames.front());
+        QVERIFY(table != nullptr);
+        QCOMPARE(table->rows(), 3);
+        QCOMPARE(table->columns(), 3);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                QTextCursor text = table->cellAt(r, c).firstCursorPosition();
+                text.setPosition(table->cellAt(r, c).lastCursorPosition().position(),
+                                 QTextCursor::KeepAnchor);
+                QCOMPARE(text.selectedText(), fixture.cell(c, r));
+            }
+        }
+        QCOMPARE(fixture.cell(2, 1), QStringLiteral("<b>x</b>&amp;"));
+        QCOMPARE(fixture.cell(1, 0), QStringLiteral("列カテゴリー 1"));
     }
 
     // 1,000 rows of 100 fields from Calc, with quotes and a final line end, pasted at the
