@@ -3,9 +3,9 @@
 #include "table/row_column_editing.h"
 #include "textio/utf.h"
 
-#include <charconv>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace chisq {
@@ -90,7 +90,8 @@ void addEffectSize(std::vector<std::u16string>& lines, std::u16string_view label
 // and the full-width signs this text uses).
 size_t displayWidth(std::u16string_view text) {
     return size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) +
-           2 * size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }));
+           2 * size_t(
+                   std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }));
 }
 
 // The Holm-adjusted p-value below which a cell is marked.
@@ -121,7 +122,8 @@ void addAligned(std::vector<std::u16string>& lines, const std::vector<CellRow>& 
         std::u16string line = u" ";
         for (size_t i = 0; i < cellColumns; ++i) {
             const std::u16string padding(widths[i] - displayWidth(row[i]), u' ');
-            line += i < 2 || i + 1 == cellColumns ? u" " + row[i] + padding : u" " + padding + row[i];
+            line +=
+                i < 2 || i + 1 == cellColumns ? u" " + row[i] + padding : u" " + padding + row[i];
         }
         line.erase(line.find_last_not_of(u' ') + 1);
         lines.push_back(std::move(line));
