@@ -24,15 +24,16 @@ struct CellTest {
 
 // Where the dependence lies: every cell of a table of two rows and two columns or more tested,
 // with its p-value adjusted for the number of cells tested, as R's p.adjust adjusts them (ties
-// share the adjusted value of the first of them). The cells' |residual|s are held sorted with
-// Holm's adjusted values, 16 bytes a cell; everything else is worked out when a cell is asked for.
+// share the adjusted value of the first of them). The cells' |residual|s are sorted once (8 bytes
+// a cell while the tests are set up); only those whose Holm's value is below 1 are kept, and
+// everything else is worked out when a cell is asked for.
 class CellTests {
   public:
     // No cells are tested where the residuals are undefined (a single row or column).
     explicit CellTests(const CellStatistics& cells);
 
     // How many cells are tested: every cell, or none.
-    int64_t size() const { return int64_t(largestFirst_.size()); }
+    int64_t size() const { return tested_; }
     CellTest at(int32_t r, int32_t c) const;
     // The n cells of largest |residual|, largest first; among equal ones, in the table's order
     // (row by row).
@@ -40,11 +41,18 @@ class CellTests {
 
   private:
     double residual(int32_t r, int32_t c) const;
+    double holmOf(double size) const;
+
+    static constexpr size_t searchBlock = 64;
 
     const CellStatistics& cells_;
     std::optional<AdjustedResiduals> residuals_;
-    std::vector<double> largestFirst_; // every |residual|, largest first
-    std::vector<double> holm_;         // Holm's adjusted p-value at each place of largestFirst_
+    int64_t tested_ = 0;
+    // The largest |residual|s, largest first, as far as Holm's adjusted p-value stays below 1,
+    // and that value at each place; every other cell's is 1.
+    std::vector<double> largestFirst_;
+    std::vector<double> holm_;
+    std::vector<double> blockStarts_; // every searchBlock-th of largestFirst_
 };
 
 // The two-sided p-value of a standard normal statistic: 2 P(Z > |z|).
