@@ -102,7 +102,7 @@ ResidualLegend::ResidualLegend(ResidualShading& shading, const Grid& grid, QWidg
     auto* scale = new QHBoxLayout(scale_);
     scale->setContentsMargins(0, 0, 0, 0);
     scale->setSpacing(3);
-    scale->addWidget(new QLabel(QStringLiteral("調整済み残差"), scale_));
+    scale->addWidget(new QLabel(QStringLiteral("残差"), scale_));
     for (const ResidualShade shade : legendShades) {
         scale->addSpacing(4);
         scale->addWidget(swatch(shade, scale_));
