@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     googletest libgtest-dev libbenchmark-dev
     libboost-math-dev nlohmann-json3-dev libfmt-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     fonts-ipafont-mincho fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils xclip openbox poppler-utils imagemagick
     qt6-translations-l10n
