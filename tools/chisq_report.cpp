@@ -3,7 +3,9 @@
 // writes the report to REPORT, or to standard output when REPORT is absent or "-". --json TABLE and
 // --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
 // for people to read; --simulate B [--seed S] adds a Monte-Carlo p-value from B random tables.
+// --plot IMAGE TABLE saves the table's mosaic plot, drawn by chisq-plot.
 
+#include "command_line.h"
 #include "files/report.h"
 #include "files/table_file.h"
 #include "stats/independence_statistics.h"
@@ -18,6 +20,7 @@
 #include "textio/io_errors.h"
 #include "textio/text_file.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -36,12 +39,14 @@ constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
 constexpr const char* usage =
-    "usage: chisq-report TABLE [REPORT] | --json [SIMULATION] TABLE | --stats [SIMULATION] TABLE\n";
+    "usage: chisq-report TABLE [REPORT] | --json [SIMULATION] TABLE | --stats [SIMULATION] TABLE\n"
+    "       | --plot IMAGE TABLE\n";
 
 constexpr const char* modes =
     "  TABLE [REPORT]  the report, to REPORT or to standard output when REPORT is absent\n"
     "  --json TABLE    the tests of independence as JSON, to standard output\n"
     "  --stats TABLE   the tests of independence in Japanese, to standard output\n"
+    "  --plot IMAGE TABLE  the table's mosaic plot, saved as PNG, SVG or PDF by IMAGE's extension\n"
     "  --version       the program's version\n"
     "  SIMULATION      --simulate B [--seed S]: a Monte-Carlo p-value from B random tables\n"
     "                  (1 to 1000000000), from seed S (0 to 4294967295; a random one if absent)\n"
@@ -52,12 +57,6 @@ constexpr std::u16string_view simulationHint =
     u"--simulate B を付けると、B 個の無作為な表によるモンテカルロ法の p 値を求めます。";
 
 constexpr uint64_t mostReplicates = 1000000000;
-
-void printLine(std::FILE* stream, std::u16string_view text) {
-    const std::string bytes = chisq::CodePage::system().encode(text) + "\n";
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
 
 enum class Mode { Report, Json, Stats };
 
@@ -76,13 +75,6 @@ struct Arguments {
 // An argument that looks like an option other than "-" is not a file name.
 bool isOption(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
-}
-
-// "-" is the standard stream, which the text files name with the empty name. Any other argument
-// keeps its bytes, whatever the locale, so that it reaches exactly the file it names.
-chisq::FileName fileName(const char* argument) {
-    return std::strcmp(argument, "-") == 0 ? chisq::FileName()
-                                           : chisq::FileName::fromBytes(argument);
 }
 
 // A decimal number of digits only, from 0 to `most`.
@@ -127,12 +119,31 @@ std::optional<Arguments> parseStatisticsArguments(Mode mode, int argc, char** ar
     if (i != argc - 1 || isOption(argv[i]) || (seed && !replicates)) {
         return std::nullopt;
     }
-    Arguments arguments{mode, fileName(argv[i]), {}, std::nullopt};
+    Arguments arguments{mode, chisq::fileNameArgument(argv[i]), {}, std::nullopt};
     if (replicates) {
         arguments.simulation =
             Simulation{int64_t(*replicates), seed ? uint32_t(*seed) : std::random_device()()};
     }
     return arguments;
+}
+
+// --plot IMAGE TABLE. The drawing needs Qt, which a report must not wait to load, so another
+// program draws it: chisq-plot, kept among the package's private programs, takes this process
+// over. Returns only when it cannot be started.
+int runPlot(char** argv) {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(length > 0 ? size_t(length) : 0);
+    std::string plotter = self.substr(0, self.rfind('/') + 1) + CHISQ_PLOT_PROGRAM;
+    char* arguments[] = {plotter.data(), argv[2], argv[3], nullptr};
+    execv(plotter.c_str(), arguments);
+    throw chisq::EInOutError(chisq::ioCodeForErrno(errno),
+                             chisq::CodePage::system().decode(plotter));
+}
+
+bool isPlot(int argc, char** argv) {
+    return argc == 4 && std::strcmp(argv[1], "--plot") == 0 && !isOption(argv[2]) &&
+           !isOption(argv[3]);
 }
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -145,8 +156,9 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     if (argc < 2 || argc > 3 || isOption(argv[1]) || (argc == 3 && isOption(argv[2]))) {
         return std::nullopt;
     }
-    return Arguments{Mode::Report, fileName(argv[1]),
-                     argc == 3 ? fileName(argv[2]) : chisq::FileName(), std::nullopt};
+    return Arguments{Mode::Report, chisq::fileNameArgument(argv[1]),
+                     argc == 3 ? chisq::fileNameArgument(argv[2]) : chisq::FileName(),
+                     std::nullopt};
 }
 
 // Every mode takes its counts from here: read straight from the table file by the count rule, with
@@ -155,7 +167,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 std::optional<chisq::CountTable> loadCounts(const chisq::FileName& tableName) {
     chisq::CountTable table;
     if (const std::optional<chisq::BadCell> bad = chisq::readTableCounts(tableName, table)) {
-        printLine(stderr, bad->message());
+        chisq::printLine(stderr, bad->message());
         return std::nullopt;
     }
     return table;
@@ -265,19 +277,13 @@ int main(int argc, char** argv) {
         return exitSuccess;
     }
     const std::optional<Arguments> arguments = parseArguments(argc, argv);
-    if (!arguments) {
+    if (!arguments && !isPlot(argc, argv)) {
         std::fputs(usage, stderr);
         return exitUsage;
     }
     try {
-        return run(*arguments);
-    } catch (const chisq::ENegativeCount& error) {
-        // Named as a cell that is not a count is named.
-        printLine(stderr, error.message());
-    } catch (const chisq::Exception& error) {
-        printLine(stderr, chisq::displayText(error));
-    } catch (const std::exception& error) {
-        printLine(stderr, chisq::CodePage::system().decode(error.what()));
+        return arguments ? run(*arguments) : runPlot(argv);
+    } catch (...) {
+        return chisq::reportFailure();
     }
-    return exitFailure;
 }

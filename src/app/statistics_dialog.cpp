@@ -1,15 +1,20 @@
 #include "app/statistics_dialog.h"
 
+#include "app/file_dialog.h"
 #include "app/font_faces.h"
 #include "app/message_boxes.h"
+#include "app/mosaic_image.h"
+#include "app/mosaic_plot.h"
 #include "app/progress_dialog.h"
 #include "stats/independence_statistics.h"
 #include "stats/statistics_text.h"
 #include "table/count_rule.h"
+#include "table/grid.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -33,8 +38,10 @@ QString joinedLines(const std::vector<std::u16string>& lines) {
 
 } // namespace
 
-StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent)
-    : QDialog(parent), text_(new QPlainTextEdit(this)) {
+StatisticsDialog::StatisticsDialog(const QString& text, MosaicPicture picture, QWidget* parent)
+    : QDialog(parent), text_(new QPlainTextEdit(this)),
+      plot_(new MosaicPlot(std::move(picture), this)),
+      imageDialog_(new FileDialog(FileDialog::Kind::Save, this)) {
     setObjectName(QStringLiteral("statisticsDialog"));
     setWindowTitle(QStringLiteral("統計"));
     text_->setObjectName(QStringLiteral("statisticsText"));
@@ -48,15 +55,23 @@ StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent)
     QPushButton* copy = buttons->addButton(QStringLiteral("コピー"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("copyButton"));
     copy->setAutoDefault(false);
+    QPushButton* save =
+        buttons->addButton(QStringLiteral("画像を保存..."), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("saveImageButton"));
+    save->setAutoDefault(false);
     QPushButton* close = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setDefault(true);
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(this->text()); });
+    connect(save, &QPushButton::clicked, this, [this] { saveImage(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text_);
+    auto* textAndPlot = new QHBoxLayout;
+    textAndPlot->addWidget(text_);
+    textAndPlot->addWidget(plot_, 1);
+    layout->addLayout(textAndPlot);
     layout->addWidget(buttons);
 
     // Wide and tall enough for the whole text where the screen allows.
@@ -70,13 +85,22 @@ StatisticsDialog::StatisticsDialog(const QString& text, QWidget* parent)
                            ->availableGeometry();
     const int margins = 2 * (text_->frameWidth() + int(text_->document()->documentMargin())) +
                         text_->verticalScrollBar()->sizeHint().width();
-    text_->setMinimumSize(std::min(width + margins, room.width() * 9 / 10),
+    text_->setMinimumSize(std::min(width + margins, room.width() * 9 / 10 - plot_->minimumWidth()),
                           std::min(lines * metrics.lineSpacing() + margins, room.height() * 2 / 3));
     text_->setFocus();
 }
 
 QString StatisticsDialog::text() const {
     return text_->toPlainText();
+}
+
+void StatisticsDialog::saveImage() {
+    imageDialog_->Title = QStringLiteral("画像を保存");
+    if (imageDialog_->execute()) {
+        runGuarded([this] {
+            saveMosaicImage(plot_->picture(), FileName(imageDialog_->FileName.toStdU16String()));
+        });
+    }
 }
 
 void showStatistics(const Grid& grid, QWidget* parent) {
@@ -96,7 +120,12 @@ void showStatistics(const Grid& grid, QWidget* parent) {
         showPlainMessage(QString::fromStdU16String(negative.message()));
         return;
     }
-    StatisticsDialog dialog(joinedLines(statisticsText(statistics)), parent);
+    // The plot is labelled as the grid's fixed row and column label the table.
+    const CellStatistics cells(table);
+    MosaicPicture picture = mosaicPicture(
+        cells, [&](int32_t r) { return QStringView(grid.cell(0, r).view()).toString(); },
+        [&](int32_t c) { return QStringView(grid.cell(c, 0).view()).toString(); });
+    StatisticsDialog dialog(joinedLines(statisticsText(statistics)), std::move(picture), parent);
     dialog.exec();
 }
 

@@ -1,8 +1,12 @@
 // 「統計を表示...」 in the grid's menu: the text chisq-report --stats writes for the same table,
 // byte for byte in the locale's code page, in a dialog with a fixed-width font, its text
 // selectable, コピー and 閉じる; the counts read as the calculation reads them, with its messages.
+// Beside the text the table's mosaic plot, labelled as the grid is, which 画像を保存... saves.
 
 #include "app/application.h"
+#include "app/mosaic_image.h"
+#include "app/mosaic_plot.h"
+#include "app/residual_colours.h"
 #include "app/statistics_dialog.h"
 #include "support/build_paths.h"
 #include "support/window/window_test.h"
@@ -11,10 +15,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <filesystem>
 
 namespace {
 
@@ -110,6 +117,48 @@ void loadTable(WindowFixture& fixture, const QString& path) {
     QCOMPARE(watch.handled(), 1);
 }
 
+// What the dialog's plot showed; then, once the answer has returned, 画像を保存... is pressed (the
+// watch answers the file dialog, and any message, that come up in turn) and then 閉じる.
+struct SeenPlot {
+    bool besideText = false;
+    QStringList rowLabels;
+    QStringList colLabels;
+    int stronglyAbovePixels = 0; // of the shown plot in the colour of the strongest shade
+    QString saveButton;
+};
+
+std::function<bool(QWidget*)> savePlot(SeenPlot* seen) {
+    return [seen](QWidget* modal) {
+        auto* text = modal->findChild<QPlainTextEdit*>(QStringLiteral("statisticsText"));
+        auto* plot = modal->findChild<chisq::MosaicPlot*>(QStringLiteral("mosaicPlot"));
+        auto* save = modal->findChild<QPushButton*>(QStringLiteral("saveImageButton"));
+        if (text == nullptr || plot == nullptr || save == nullptr) {
+            return false;
+        }
+        seen->besideText = plot->isVisible() && plot->width() > 0 &&
+                           plot->geometry().left() > text->geometry().right();
+        seen->rowLabels = plot->picture().rowLabels;
+        seen->colLabels = plot->picture().colLabels;
+        const QImage shown = plot->grab().toImage();
+        const QColor strong = chisq::residualColour(chisq::ResidualShade::StronglyAbove, Qt::white);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                seen->stronglyAbovePixels += shown.pixelColor(x, y) == strong ? 1 : 0;
+            }
+        }
+        seen->saveButton = save->text();
+        auto* close = modal->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QTimer::singleShot(0, save, [save, close] {
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTest::mouseClick(close, Qt::LeftButton);
+        });
+        return true;
+    };
+}
+
+// A table whose diagonal lies far above independence.
+const std::vector<QStringList> dependentTable{{"90", "2", "1"}, {"3", "80", "2"}, {"1", "4", "70"}};
+
 const QStringList menuItems{QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
                             QStringLiteral("貼り付け(&P)"), QStringLiteral("残差で色分け(&R)")};
 
@@ -187,6 +236,64 @@ class StatisticsDialogTest : public QObject {
         QCOMPARE(box.text, message);
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.title, chisq::applicationTitleText());
+    }
+
+    // The plot beside the text, labelled with the grid's labels, shaded; saved in the format its
+    // name asks for.
+    void plotSavedAsTheNameAsks_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::newRow("PNG") << "plot.png" << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("SVG") << "plot.svg" << QByteArray("<?xml");
+        QTest::newRow("PDF") << "plot.pdf" << QByteArray("%PDF-");
+    }
+
+    void plotSavedAsTheNameAsks() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, signature);
+        ScratchDir dir;
+        WindowFixture fixture;
+        fixture.enterTable(dependentTable);
+        SeenPlot seen;
+        SeenFileDialog fileDialog;
+        QStringList items;
+        ModalWatch watch;
+        watch.chooseMenuItem(Qt::Key_S, &items);
+        watch.answerWith(savePlot(&seen));
+        watch.acceptFileDialog(pathIn(dir, name.toUtf8().constData()), &fileDialog);
+        fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(watch.handled(), 3);
+        QVERIFY(seen.besideText);
+        QCOMPARE(seen.saveButton, QStringLiteral("画像を保存..."));
+        QCOMPARE(fileDialog.title, QStringLiteral("画像を保存"));
+        QCOMPARE(seen.rowLabels,
+                 (QStringList{"行カテゴリー 1", "行カテゴリー 2", "行カテゴリー 3"}));
+        QCOMPARE(seen.colLabels,
+                 (QStringList{"列カテゴリー 1", "列カテゴリー 2", "列カテゴリー 3"}));
+        QVERIFY(seen.stronglyAbovePixels > 1000);
+        const QByteArray saved = QByteArray::fromStdString(readBytes(dir / name.toStdString()));
+        QVERIFY2(saved.startsWith(signature), saved.left(16).toHex().constData());
+    }
+
+    // A name of another kind fails in the window's one guard: its message, and no file.
+    void saveFailureShown() {
+        ScratchDir dir;
+        WindowFixture fixture;
+        fixture.enterTable(dependentTable);
+        SeenPlot seen;
+        SeenFileDialog fileDialog;
+        SeenMessageBox box;
+        QStringList items;
+        ModalWatch watch;
+        watch.chooseMenuItem(Qt::Key_S, &items);
+        watch.answerWith(savePlot(&seen));
+        watch.acceptFileDialog(pathIn(dir, "plot.txt"), &fileDialog);
+        watch.closeMessageBox(&box);
+        fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(watch.handled(), 4);
+        QCOMPARE(box.text, QString::fromStdU16String(chisq::displayText(chisq::EImageFormat())));
+        QCOMPARE(int(box.icon), int(QMessageBox::Critical));
+        QVERIFY(!std::filesystem::exists(dir / "plot.txt"));
     }
 };
 

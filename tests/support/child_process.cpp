@@ -43,7 +43,11 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overr
             merged.push_back(text);
         }
     }
-    merged.insert(merged.end(), overrides.begin(), overrides.end());
+    for (const std::string& o : overrides) {
+        if (o.find('=') != std::string::npos) {
+            merged.push_back(o);
+        }
+    }
     return merged;
 }
 

@@ -22,9 +22,10 @@ struct ChildResult {
 };
 
 struct ChildOptions {
-    std::vector<std::string> environment; // "NAME=value" entries that replace inherited ones
-    std::string input;                    // fed to standard input, which is then closed
-    bool closeStdout = false;             // start the child with no standard output at all
+    // "NAME=value" entries that replace inherited ones; a bare "NAME" leaves the inherited one out.
+    std::vector<std::string> environment;
+    std::string input;        // fed to standard input, which is then closed
+    bool closeStdout = false; // start the child with no standard output at all
     // Standard input and output are pipes left non-blocking, as a parent may leave them; the
     // output pipe starts full and the input comes only after a pause, so that the child meets a
     // full output and an empty input. What filled the output is not part of the result.
