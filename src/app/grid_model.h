@@ -1,6 +1,7 @@
 #pragma once
 
 #include "table/grid.h"
+#include "table/grid_history.h"
 
 #include <QAbstractTableModel>
 
@@ -18,6 +19,7 @@ class GridModel : public QAbstractTableModel, private GridObserver {
 
     Grid& grid() { return grid_; }
     const Grid& grid() const { return grid_; }
+    GridHistory& history() { return history_; }
 
     // The model's index of a grid cell (invalid for a fixed cell) and the grid cell of an index.
     QModelIndex indexOf(CellPos cell) const;
@@ -46,6 +48,7 @@ class GridModel : public QAbstractTableModel, private GridObserver {
     void cellsReset() override;
 
     Grid grid_;
+    GridHistory history_{grid_};
     int32_t fixedCols_;
     int32_t fixedRows_;
     int32_t colCount_;

@@ -86,19 +86,27 @@ void GridView::setEditorMode(bool on) {
                        : editTriggers() & ~QAbstractItemView::AnyKeyPressed);
 }
 
-void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (hint != QAbstractItemDelegate::EditNextItem &&
-        hint != QAbstractItemDelegate::EditPreviousItem) {
-        QTableView::closeEditor(editor, hint);
-        return;
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (state() != QAbstractItemView::EditingState) {
+        history().endStep();
     }
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+    return QTableView::edit(index, trigger, event);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool tabbing = hint == QAbstractItemDelegate::EditNextItem ||
+                         hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, tabbing ? QAbstractItemDelegate::NoHint : hint);
+    history().endStep();
+    if (tabbing) {
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+    }
 }
 
 // Delete and Backspace edit the current cell as every other key does: they open its editor and
-// act in it. With no editor open, Ctrl+V pastes a block of cells and Shift+F10 opens the grid's
-// menu (the Menu key comes as a context menu event of its own).
+// act in it. With no editor open, Ctrl+V pastes a block of cells, Ctrl+Z undoes, Ctrl+Y and
+// Ctrl+Shift+Z redo, and Shift+F10 opens the grid's menu (the Menu key comes as a context menu
+// event of its own). Inside an open editor these keys are the editor's.
 void GridView::keyPressEvent(QKeyEvent* event) {
     const bool editing = state() == QAbstractItemView::EditingState;
     if (!editing && event->matches(QKeySequence::Paste)) {
@@ -106,6 +114,14 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool undoing = event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
+    const bool redoing =
+        (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) ||
+        (event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (!editing && (undoing || redoing)) {
+        undoing ? commands_->undo() : commands_->redo();
+        return;
+    }
     if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
         showMenuAtCurrentCell();
         return;

@@ -22,6 +22,8 @@ class GridView : public QTableView {
     Grid& grid() { return model_->grid(); }
     const Grid& grid() const { return model_->grid(); }
     const GridModel& gridModel() const { return *model_; }
+    // Every change of the grid's cells and shape, for undo and redo.
+    GridHistory& history() { return model_->history(); }
 
     // The width every column is given: that of "行カテゴリー XXX" in the grid's font.
     int32_t labelColumnWidth() const { return labelColumnWidth_; }
@@ -33,6 +35,8 @@ class GridView : public QTableView {
     void setEditorMode(bool on);
 
   protected:
+    // An editor's changes, from its opening to its closing, are one step of the history.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,

@@ -39,8 +39,7 @@ void Grid::setRowCount(int32_t count) {
 void Grid::recordShape(size_t keptWidths) {
     if (recorder_ != nullptr) {
         const std::span<const int32_t> widths(widths_);
-        recorder_->shapeReplaced(shape(),
-                                 widths.subspan(std::min(keptWidths, widths.size())));
+        recorder_->shapeReplaced(shape(), widths.subspan(std::min(keptWidths, widths.size())));
     }
 }
 

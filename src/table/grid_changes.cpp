@@ -19,8 +19,7 @@ void GridChanges::addWidth(int32_t col, int32_t old) {
 
 void GridChanges::addShape(const GridShape& old, std::span<const int32_t> droppedWidths) {
     shapes_.push_back({old, {droppedWidths.begin(), droppedWidths.end()}});
-    add(Kind::Shape, 0, int32_t(shapes_.size() - 1),
-        sizeof(OldShape) + droppedWidths.size_bytes());
+    add(Kind::Shape, 0, int32_t(shapes_.size() - 1), sizeof(OldShape) + droppedWidths.size_bytes());
 }
 
 void GridChanges::addColumn(int32_t col, CellColumn&& old) {

@@ -95,8 +95,7 @@ void GridHistory::columnReplaced(int32_t col, CellColumn&& old) {
 
 // The grid's change goes ahead whatever becomes of its record: a history that cannot hold it is
 // given up rather than the user's command.
-template <typename Change>
-void GridHistory::record(Change change) {
+template <typename Change> void GridHistory::record(Change change) {
     if (recording_ == nullptr) {
         return;
     }

@@ -49,8 +49,7 @@ class GridHistory : private GridRecorder {
     void shapeReplaced(const GridShape& old, std::span<const int32_t> droppedWidths) override;
     void columnReplaced(int32_t col, CellColumn&& old) override;
 
-    template <typename Change>
-    void record(Change change);
+    template <typename Change> void record(Change change);
     GridChanges revert(GridChanges&& step);
     void takeBackPending();
     void keepWithinBudget();
