@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -51,6 +52,7 @@ GridView::GridView(QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     watchCornerCell();
+    addHistoryKeys();
     // The grid scrolls by whole cells, and only when a scroll bar's thumb is let go.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -86,8 +88,28 @@ void GridView::setEditorMode(bool on) {
                        : editTriggers() & ~QAbstractItemView::AnyKeyPressed);
 }
 
+// Undo and redo work wherever the focus is in the window, on a button just clicked as well. An open
+// cell editor claims the keys it knows for its own undo and redo before they get here; any other
+// reaching the grid while it edits is left alone.
+void GridView::addHistoryKeys() {
+    const auto addKey = [this](QKeyCombination keys, void (GridCommands::*command)()) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            if (state() != QAbstractItemView::EditingState) {
+                (commands_->*command)();
+            }
+        });
+    };
+    addKey(Qt::CTRL | Qt::Key_Z, &GridCommands::undo);
+    addKey(Qt::CTRL | Qt::Key_Y, &GridCommands::redo);
+    addKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &GridCommands::redo);
+}
+
+// The cut comes before the editor opens: the key that opens it is typed into it at once. The view
+// also tries an edit at every move of the current cell, which opens nothing and cuts nothing.
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (state() != QAbstractItemView::EditingState) {
+    if (state() != QAbstractItemView::EditingState && (editTriggers() & trigger)) {
         history().endStep();
     }
     return QTableView::edit(index, trigger, event);
@@ -104,9 +126,8 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 }
 
 // Delete and Backspace edit the current cell as every other key does: they open its editor and
-// act in it. With no editor open, Ctrl+V pastes a block of cells, Ctrl+Z undoes, Ctrl+Y and
-// Ctrl+Shift+Z redo, and Shift+F10 opens the grid's menu (the Menu key comes as a context menu
-// event of its own). Inside an open editor these keys are the editor's.
+// act in it. With no editor open, Ctrl+V pastes a block of cells and Shift+F10 opens the grid's
+// menu (the Menu key comes as a context menu event of its own).
 void GridView::keyPressEvent(QKeyEvent* event) {
     const bool editing = state() == QAbstractItemView::EditingState;
     if (!editing && event->matches(QKeySequence::Paste)) {
@@ -114,14 +135,6 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool undoing = event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
-    const bool redoing =
-        (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) ||
-        (event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
-    if (!editing && (undoing || redoing)) {
-        undoing ? commands_->undo() : commands_->redo();
-        return;
-    }
     if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
         showMenuAtCurrentCell();
         return;

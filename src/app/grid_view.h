@@ -48,6 +48,7 @@ class GridView : public QTableView {
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
+    void addHistoryKeys();
     void showMenuAtCurrentCell();
     void watchCornerCell();
     void keepFirstCellsWhole();

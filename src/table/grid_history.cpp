@@ -16,12 +16,14 @@ GridHistory::~GridHistory() {
     grid_.setRecorder(nullptr);
 }
 
+// While an undo or redo is under way, the view it makes redraw may end an editor: that is no cut.
 void GridHistory::endStep() {
-    if (recording_ == &pending_ && !pending_.empty()) {
+    if (recording_ == nullptr) {
+        recording_ = &pending_;
+    } else if (recording_ == &pending_ && !pending_.empty()) {
         bytes_ += pending_.bytes();
         undo_.push_back(std::exchange(pending_, GridChanges()));
     }
-    recording_ = &pending_;
 }
 
 void GridHistory::recordCommand(const std::function<void()>& command) {
