@@ -110,7 +110,11 @@ void loadTable(WindowFixture& fixture, const QString& path) {
     QCOMPARE(watch.handled(), 1);
 }
 
-const QStringList menuItems{QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
+const QStringList menuItems{QStringLiteral("元に戻す(&U)"),
+                            QStringLiteral("やり直し(&R)"),
+                            QString(),
+                            QStringLiteral("統計を表示(&S)..."),
+                            QStringLiteral("表をコピー(&C)"),
                             QStringLiteral("貼り付け(&P)")};
 
 } // namespace
