@@ -17,7 +17,8 @@ namespace chisq {
 
 namespace {
 
-// Asks before a paste overwrites texts: the program has no undo.
+// Asks before a paste overwrites texts, though the paste can be undone: the question is the one
+// users of the program know.
 class WindowPasteHost : public PasteHost {
   public:
     bool confirmOverwrite(int64_t cells) override {
@@ -34,6 +35,11 @@ GridCommands::GridCommands(GridView& grid) : QObject(&grid), grid_(grid) {}
 void GridCommands::showMenu(const QPoint& globalPos) {
     QMenu menu(&grid_);
     menu.setObjectName(QStringLiteral("gridMenu"));
+    QAction* undoing = menu.addAction(QStringLiteral("元に戻す(&U)"));
+    undoing->setEnabled(grid_.history().canUndo());
+    QAction* redoing = menu.addAction(QStringLiteral("やり直し(&Y)"));
+    redoing->setEnabled(grid_.history().canRedo());
+    menu.addSeparator();
     const QAction* statistics = menu.addAction(QStringLiteral("統計を表示(&S)..."));
     const QAction* copy = menu.addAction(QStringLiteral("表をコピー(&C)"));
     const QAction* pasting = menu.addAction(QStringLiteral("貼り付け(&P)"));
@@ -41,7 +47,11 @@ void GridCommands::showMenu(const QPoint& globalPos) {
     shading->setCheckable(true);
     shading->setChecked(grid_.residualShading());
     const QAction* chosen = menu.exec(globalPos);
-    if (chosen == statistics) {
+    if (chosen == undoing) {
+        undo();
+    } else if (chosen == redoing) {
+        redo();
+    } else if (chosen == statistics) {
         showStatistics();
     } else if (chosen == copy) {
         copyTable();
@@ -50,6 +60,14 @@ void GridCommands::showMenu(const QPoint& globalPos) {
     } else if (chosen == shading) {
         grid_.setResidualShading(shading->isChecked());
     }
+}
+
+void GridCommands::undo() {
+    runCommand([this] { grid_.history().undo(); });
+}
+
+void GridCommands::redo() {
+    runCommand([this] { grid_.history().redo(); });
 }
 
 void GridCommands::showStatistics() {
@@ -70,7 +88,9 @@ void GridCommands::paste() {
         ProgressDialog progress(grid_.window(), QStringLiteral("貼り付けています…"));
         const ClipboardBlock clipboard(progress);
         WindowPasteHost host;
-        pasteBlock(grid_.grid(), clipboard.block(), grid_.labelColumnWidth(), host, &progress);
+        grid_.history().recordCommand([&] {
+            pasteBlock(grid_.grid(), clipboard.block(), grid_.labelColumnWidth(), host, &progress);
+        });
     });
 }
 

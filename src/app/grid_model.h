@@ -2,6 +2,7 @@
 
 #include "app/residual_shading.h"
 #include "table/grid.h"
+#include "table/grid_history.h"
 
 #include <QAbstractTableModel>
 
@@ -19,6 +20,7 @@ class GridModel : public QAbstractTableModel, private GridObserver {
 
     Grid& grid() { return grid_; }
     const Grid& grid() const { return grid_; }
+    GridHistory& history() { return history_; }
 
     // The data cells' backgrounds (Qt::BackgroundRole) show their residuals while this is on.
     ResidualShading& residualShading() { return shading_; }
@@ -54,6 +56,7 @@ class GridModel : public QAbstractTableModel, private GridObserver {
 
     Grid grid_;
     mutable ResidualShading shading_; // a cache of shades, filled when they are first read
+    GridHistory history_{grid_};
     int32_t fixedCols_;
     int32_t fixedRows_;
     int32_t colCount_;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -75,6 +76,7 @@ GridView::GridView(QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     watchCornerCell();
+    addHistoryKeys();
     // The grid scrolls by whole cells, and only when a scroll bar's thumb is let go.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -110,14 +112,41 @@ void GridView::setEditorMode(bool on) {
                        : editTriggers() & ~QAbstractItemView::AnyKeyPressed);
 }
 
-void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (hint != QAbstractItemDelegate::EditNextItem &&
-        hint != QAbstractItemDelegate::EditPreviousItem) {
-        QTableView::closeEditor(editor, hint);
-        return;
+// Undo and redo work wherever the focus is in the window, on a button just clicked as well. An open
+// cell editor claims the keys it knows for its own undo and redo before they get here; any other
+// reaching the grid while it edits is left alone.
+void GridView::addHistoryKeys() {
+    const auto addKey = [this](QKeyCombination keys, void (GridCommands::*command)()) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            if (state() != QAbstractItemView::EditingState) {
+                (commands_->*command)();
+            }
+        });
+    };
+    addKey(Qt::CTRL | Qt::Key_Z, &GridCommands::undo);
+    addKey(Qt::CTRL | Qt::Key_Y, &GridCommands::redo);
+    addKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &GridCommands::redo);
+}
+
+// The cut comes before the editor opens: the key that opens it is typed into it at once. The view
+// also tries an edit at every move of the current cell, which opens nothing and cuts nothing.
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (state() != QAbstractItemView::EditingState && (editTriggers() & trigger)) {
+        history().endStep();
     }
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+    return QTableView::edit(index, trigger, event);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool tabbing = hint == QAbstractItemDelegate::EditNextItem ||
+                         hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, tabbing ? QAbstractItemDelegate::NoHint : hint);
+    history().endStep();
+    if (tabbing) {
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+    }
 }
 
 // Delete and Backspace edit the current cell as every other key does: they open its editor and

@@ -22,6 +22,8 @@ class GridView : public QTableView {
     Grid& grid() { return model_->grid(); }
     const Grid& grid() const { return model_->grid(); }
     const GridModel& gridModel() const { return *model_; }
+    // Every change of the grid's cells and shape, for undo and redo.
+    GridHistory& history() { return model_->history(); }
 
     // The width every column is given: that of "行カテゴリー XXX" in the grid's font.
     int32_t labelColumnWidth() const { return labelColumnWidth_; }
@@ -39,6 +41,8 @@ class GridView : public QTableView {
     void setEditorMode(bool on);
 
   protected:
+    // An editor's changes, from its opening to its closing, are one step of the history.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -52,6 +56,7 @@ class GridView : public QTableView {
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
+    void addHistoryKeys();
     void showMenuAtCurrentCell();
     void watchCornerCell();
     void keepFirstCellsWhole();

@@ -123,9 +123,12 @@ void TForm1::setDesignTabOrder() {
     }
 }
 
+// What a button's command changes in the grid is one step of its history.
 void TForm1::wireClick(QPushButton* button, void (TForm1::*handler)(QObject*)) {
-    connect(button, &QPushButton::clicked, this,
-            [this, button, handler] { runCommand([&] { (this->*handler)(button); }); });
+    connect(button, &QPushButton::clicked, this, [this, button, handler] {
+        runCommand(
+            [&] { StringGrid1->history().recordCommand([&] { (this->*handler)(button); }); });
+    });
 }
 
 void TForm1::wireHandlers() {
@@ -150,6 +153,8 @@ void TForm1::FormCreate(QObject*) {
     StringGrid1->setFont(gridFont);
     StringGrid1->setLabelColumnWidth(labelWidth);
     applyStartupState(StringGrid1->grid(), labelWidth);
+    // The grid the window starts with is where undo stops.
+    StringGrid1->history().clear();
     StringGrid1->setRangeSelect(false);
     StringGrid1->setEditing(true);
     StringGrid1->setEditorMode(true);

@@ -77,6 +77,22 @@ void CellColumn::append(std::u16string_view text) {
     packed_.push_back(cell ? *cell : store(CellText(text)));
 }
 
+size_t CellColumn::bytes() const noexcept {
+    size_t total = packed_.capacity() * sizeof(uint32_t) + stored_.capacity() * sizeof(CellText) +
+                   freeSlots_.capacity() * sizeof(uint32_t);
+    for (const CellText& text : stored_) {
+        total += text.heapBytes();
+    }
+    return total;
+}
+
+size_t CellColumn::bytesFor(std::u16string_view text) noexcept {
+    if (packed(text)) {
+        return sizeof(uint32_t);
+    }
+    return sizeof(uint32_t) + sizeof(CellText) + CellText::heapBytesFor(text.size());
+}
+
 uint32_t CellColumn::store(CellText&& text) {
     size_t slot;
     if (freeSlots_.empty()) {

@@ -72,6 +72,11 @@ class CellColumn {
     void set(size_t index, std::u16string_view text);
     void append(std::u16string_view text);
 
+    // The memory the column holds, its spare capacity included.
+    size_t bytes() const noexcept;
+    // What one more cell of this text adds to a column.
+    static size_t bytesFor(std::u16string_view text) noexcept;
+
   private:
     uint32_t store(CellText&& text);
     void releaseStored(uint32_t cell);

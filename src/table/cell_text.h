@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,11 @@ class CellText {
     ~CellText();
 
     std::u16string_view view() const noexcept;
+    // What a text of that many units takes beyond these 16 bytes, and what this one takes.
+    static size_t heapBytesFor(size_t units) noexcept {
+        return units > inlineCapacity ? units * sizeof(char16_t) : 0;
+    }
+    size_t heapBytes() const noexcept { return heapBytesFor(view().size()); }
     // The text may be a view of this cell's own text.
     void assign(std::u16string_view text);
 

@@ -16,6 +16,10 @@ void Grid::setColCount(int32_t count) {
     if (count > maxColCount) {
         throw EInvalidGridOperation();
     }
+    if (count == colCount_) {
+        return;
+    }
+    recordShape(size_t(count));
     // Widths are not kept like texts: a column that comes back starts at the default width.
     if (widths_.size() > size_t(count)) {
         widths_.resize(count);
@@ -24,14 +28,23 @@ void Grid::setColCount(int32_t count) {
 }
 
 void Grid::setRowCount(int32_t count) {
-    changeCount(rowCount_, fixedRows_, &CellPos::row, std::max(count, 1));
+    count = std::max(count, 1);
+    if (count == rowCount_) {
+        return;
+    }
+    recordShape(widths_.size());
+    changeCount(rowCount_, fixedRows_, &CellPos::row, count);
+}
+
+void Grid::recordShape(size_t keptWidths) {
+    if (recorder_ != nullptr) {
+        const std::span<const int32_t> widths(widths_);
+        recorder_->shapeReplaced(shape(), widths.subspan(std::min(keptWidths, widths.size())));
+    }
 }
 
 void Grid::changeCount(int32_t& lineCount, int32_t& fixedLines, int32_t CellPos::*axis,
                        int32_t count) {
-    if (count == lineCount) {
-        return;
-    }
     const CellPos before = current_;
     if (count <= fixedLines) {
         fixedLines = count - 1;
@@ -59,8 +72,12 @@ CellRead Grid::cell(int32_t col, int32_t row) const {
 
 void Grid::setCell(int32_t col, int32_t row, std::u16string_view text) {
     checkInside(col, row);
-    if (cell(col, row) == text) {
+    const CellRead old = cell(col, row);
+    if (old == text) {
         return;
+    }
+    if (recorder_ != nullptr) {
+        recorder_->cellReplaced({col, row}, old);
     }
     column(col, row + 1).set(size_t(row), text);
     if (notifying()) {
@@ -74,6 +91,18 @@ void Grid::replaceColumn(int32_t col, CellColumn&& cells) {
     // Rows the counts hide keep their texts, as they would through setCell.
     for (size_t row = cells.size(); row < target.size(); ++row) {
         cells.append(target.at(row).view());
+    }
+    storeColumn(target, std::move(cells));
+}
+
+void Grid::restoreColumn(int32_t col, CellColumn&& cells) {
+    checkInside(col, 0);
+    storeColumn(column(col, 0), std::move(cells));
+}
+
+void Grid::storeColumn(CellColumn& target, CellColumn&& cells) {
+    if (recorder_ != nullptr) {
+        recorder_->columnReplaced(int32_t(&target - columns_.data()), std::move(target));
     }
     target = std::move(cells);
     if (notifying()) {
@@ -89,6 +118,9 @@ void Grid::setColWidth(int32_t col, int32_t width) {
     checkInside(col, 0);
     if (colWidth(col) == width) {
         return;
+    }
+    if (recorder_ != nullptr) {
+        recorder_->widthReplaced(col, colWidth(col));
     }
     growTo(widths_, size_t(col) + 1, size_t(colCount_), defaultColWidth);
     widths_[col] = width;
@@ -106,6 +138,32 @@ void Grid::setCurrent(CellPos pos) {
     current_ = pos;
     if (notifying()) {
         observer_->currentCellChanged();
+    }
+}
+
+GridShape Grid::shape() const {
+    return {colCount_, rowCount_, fixedCols_, fixedRows_, current_};
+}
+
+void Grid::restoreShape(const GridShape& shape, std::span<const int32_t> droppedWidths) {
+    const size_t kept = std::min(widths_.size(), size_t(std::max(shape.colCount, 0)));
+    recordShape(kept);
+    widths_.resize(kept);
+    if (!droppedWidths.empty()) {
+        widths_.resize(size_t(colCount_), defaultColWidth);
+        widths_.insert(widths_.end(), droppedWidths.begin(), droppedWidths.end());
+    }
+    const GridShape before = this->shape();
+    colCount_ = shape.colCount;
+    rowCount_ = shape.rowCount;
+    fixedCols_ = shape.fixedCols;
+    fixedRows_ = shape.fixedRows;
+    current_ = shape.current;
+    if (notifying()) {
+        observer_->countsChanged();
+        if (current_ != before.current) {
+            observer_->currentCellChanged();
+        }
     }
 }
 

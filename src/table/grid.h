@@ -4,6 +4,7 @@
 #include "textio/errors.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,30 @@ struct CellPos {
     int32_t col = 0;
     int32_t row = 0;
     bool operator==(const CellPos&) const = default;
+};
+
+// The counts, the fixed lines and the current cell: what a change of a count may change at once.
+struct GridShape {
+    int32_t colCount = 0;
+    int32_t rowCount = 0;
+    int32_t fixedCols = 0;
+    int32_t fixedRows = 0;
+    CellPos current;
+    bool operator==(const GridShape&) const = default;
+};
+
+// Hears of every change of what the grid holds before it is made, with what the change replaces,
+// so that it can be taken back. The user's moves of the current cell are not changes; a count
+// that moves it is, as part of the shape.
+class GridRecorder {
+  public:
+    virtual ~GridRecorder() = default;
+    virtual void cellReplaced(CellPos cell, std::u16string_view old) = 0;
+    virtual void widthReplaced(int32_t col, int32_t old) = 0;
+    // droppedWidths: the widths of the columns from the new ColCount on, which the grid forgets.
+    virtual void shapeReplaced(const GridShape& old, std::span<const int32_t> droppedWidths) = 0;
+    // The column's whole store, texts that the counts hide included.
+    virtual void columnReplaced(int32_t col, CellColumn&& old) = 0;
 };
 
 // The table's only store: cell texts by (column, row), column first. ColCount and RowCount
@@ -88,8 +113,18 @@ class Grid {
     void endBulkUpdate();
 
     void setObserver(GridObserver* observer) { observer_ = observer; }
+    void setRecorder(GridRecorder* recorder) { recorder_ = recorder; }
+
+    GridShape shape() const;
+    // What a recorder was told, put back: the shape as it was, the widths of the columns from the
+    // present ColCount on that the change dropped, and a column's whole store. Both are changes
+    // the recorder hears of in turn.
+    void restoreShape(const GridShape& shape, std::span<const int32_t> droppedWidths);
+    void restoreColumn(int32_t col, CellColumn&& cells);
 
   private:
+    void recordShape(size_t keptWidths);
+    void storeColumn(CellColumn& target, CellColumn&& cells);
     void changeCount(int32_t& lineCount, int32_t& fixedLines, int32_t CellPos::*axis,
                      int32_t count);
     void checkInside(int32_t col, int32_t row) const;
@@ -104,6 +139,7 @@ class Grid {
     std::vector<CellColumn> columns_; // columns_[c] row by row; shorter than the counts allow
     std::vector<int32_t> widths_;     // widths_[c]; columns beyond it are 64 wide
     GridObserver* observer_ = nullptr;
+    GridRecorder* recorder_ = nullptr;
     int bulkDepth_ = 0;
 };
 

@@ -1,5 +1,5 @@
-// The grid's menu: a right click, the Menu key and Shift+F10 open it with its four items and
-// their keys; Escape closes it with nothing done, and a right click moves the current cell as a
+// The grid's menu: a right click, the Menu key and Shift+F10 open it with its items and their
+// keys; Escape closes it with nothing done, and a right click moves the current cell as a
 // click does.
 
 #include "app/grid_view.h"
@@ -44,9 +44,11 @@ class GridMenuTest : public QObject {
             fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
         }
         QTRY_COMPARE(watch.handled(), 1);
-        QCOMPARE(items,
-                 (QStringList{QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
-                              QStringLiteral("貼り付け(&P)"), QStringLiteral("残差で色分け(&R)")}));
+        QCOMPARE(
+            items,
+            (QStringList{QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&Y)"), QString(),
+                         QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
+                         QStringLiteral("貼り付け(&P)"), QStringLiteral("残差で色分け(&R)")}));
         GridSnapshot expected = before;
         if (how == QStringLiteral("right click")) {
             expected.current = CellPos{2, 2};

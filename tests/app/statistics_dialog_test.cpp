@@ -159,8 +159,13 @@ std::function<bool(QWidget*)> savePlot(SeenPlot* seen) {
 // A table whose diagonal lies far above independence.
 const std::vector<QStringList> dependentTable{{"90", "2", "1"}, {"3", "80", "2"}, {"1", "4", "70"}};
 
-const QStringList menuItems{QStringLiteral("統計を表示(&S)..."), QStringLiteral("表をコピー(&C)"),
-                            QStringLiteral("貼り付け(&P)"), QStringLiteral("残差で色分け(&R)")};
+const QStringList menuItems{QStringLiteral("元に戻す(&U)"),
+                            QStringLiteral("やり直し(&Y)"),
+                            QString(),
+                            QStringLiteral("統計を表示(&S)..."),
+                            QStringLiteral("表をコピー(&C)"),
+                            QStringLiteral("貼り付け(&P)"),
+                            QStringLiteral("残差で色分け(&R)")};
 
 } // namespace
 

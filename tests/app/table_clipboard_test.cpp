@@ -38,7 +38,7 @@ void chooseFromMenu(WindowFixture& fixture, ModalWatch& watch, Qt::Key key) {
     QStringList items;
     watch.chooseMenuItem(key, &items);
     fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
-    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.size(), 7);
 }
 
 // Clicks a button of the next message box, recording it.
