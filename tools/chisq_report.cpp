@@ -39,8 +39,8 @@ constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
 constexpr const char* usage =
-    "usage: chisq-report TABLE [REPORT] | --json [SIMULATION] TABLE | --stats [SIMULATION] TABLE\n"
-    "       | --plot IMAGE TABLE\n";
+    "usage: chisq-report TABLE [REPORT] | --json [SIMULATION] TABLE | --stats [SIMULATION] TABLE"
+    " | --plot IMAGE TABLE\n";
 
 constexpr const char* modes =
     "  TABLE [REPORT]  the report, to REPORT or to standard output when REPORT is absent\n"

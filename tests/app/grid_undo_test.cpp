@@ -176,7 +176,7 @@ class GridUndoTest : public QObject {
         fixture.enterCell(1, 2, QStringLiteral("2"));
         fixture.clickCell(1, 1);
         QCOMPARE(fixture.column(1), (QStringList{"1", "2"}));
-        QVERIFY(!chooseFromMenu(fixture, Qt::Key_R));
+        QVERIFY(!chooseFromMenu(fixture, Qt::Key_Y));
         QVERIFY(chooseFromMenu(fixture, Qt::Key_U));
         QCOMPARE(fixture.column(1), (QStringList{"1", " "}));
         QVERIFY(chooseFromMenu(fixture, Qt::Key_U));
@@ -186,12 +186,12 @@ class GridUndoTest : public QObject {
         // The grid the window started with is where undo stops.
         QVERIFY(!chooseFromMenu(fixture, Qt::Key_U));
         QCOMPARE(fixture.shownRowLabel(1), QStringLiteral("行カテゴリー 1"));
-        QVERIFY(chooseFromMenu(fixture, Qt::Key_R));
-        QVERIFY(chooseFromMenu(fixture, Qt::Key_R));
+        QVERIFY(chooseFromMenu(fixture, Qt::Key_Y));
+        QVERIFY(chooseFromMenu(fixture, Qt::Key_Y));
         QCOMPARE(fixture.column(1), (QStringList{"1", " "}));
         // A new change ends what redo could make again.
         fixture.enterCell(1, 1, QStringLiteral("3"));
-        QVERIFY(!chooseFromMenu(fixture, Qt::Key_R));
+        QVERIFY(!chooseFromMenu(fixture, Qt::Key_Y));
         QCOMPARE(fixture.column(1), (QStringList{"3", " "}));
     }
 
