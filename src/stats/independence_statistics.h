@@ -4,6 +4,7 @@
 #include "stats/effect_sizes.h"
 #include "stats/fisher_exact.h"
 #include "table/count_rule.h"
+#include "table/progress.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,8 +45,10 @@ struct IndependenceStatistics {
     std::optional<MonteCarloTest> monteCarlo;    // only when asked for
 };
 
-// The tests of independence on a table (no Monte-Carlo p-value).
-IndependenceStatistics independenceStatistics(const CellStatistics& cells);
+// The tests of independence on a table (no Monte-Carlo p-value). `progress`, when given, hears
+// of the cells as they are taken and may stop the work with ECancelled.
+IndependenceStatistics independenceStatistics(const CellStatistics& cells,
+                                              ProgressReporter* progress = nullptr);
 
 // The same for a table; refuses it as CellStatistics does.
 IndependenceStatistics independenceStatistics(const CountTable& table);
