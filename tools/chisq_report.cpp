@@ -2,7 +2,8 @@
 // (TABLE "-": standard input) with the outcome the window's load and calculation would have, and
 // writes the report to REPORT, or to standard output when REPORT is absent or "-". --json TABLE and
 // --stats TABLE write the tests of independence to standard output instead: as JSON, or in Japanese
-// for people to read; --simulate B [--seed S] adds a Monte-Carlo p-value from B random tables.
+// for people to read; --simulate B [--seed S] adds a Monte-Carlo p-value from B random tables,
+// with its progress on standard error when that is a terminal.
 // --plot IMAGE TABLE saves the table's mosaic plot, drawn by chisq-plot.
 
 #include "command_line.h"
@@ -19,8 +20,10 @@
 #include "textio/file_writing.h"
 #include "textio/io_errors.h"
 #include "textio/text_file.h"
+#include "textio/utf.h"
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -213,12 +216,62 @@ class StandardOutputBytes {
     chisq::WriteTarget out_;
 };
 
+// How far a simulation has come, on standard error when it is a terminal: once it has run for
+// half a second, one line in the locale's code page, rewritten about five times a second with the
+// tables drawn so far and their share, and erased when the simulation ends.
+class TerminalProgress : public chisq::ProgressReporter {
+  public:
+    explicit TerminalProgress(int64_t replicates)
+        : replicates_(replicates), started_(Clock::now()), shown_(started_) {}
+
+    void progressed(int64_t done, int64_t total) override {
+        const Clock::time_point now = Clock::now();
+        if (now - started_ < showAfter || (wrote_ && now - shown_ < rewriteAfter)) {
+            return;
+        }
+        shown_ = now;
+        const double share = total > 0 ? double(done) / double(total) : 1;
+        const auto tables = static_cast<int64_t>(share * double(replicates_));
+        const std::u16string text = u"モンテカルロ法の表 " + chisq::decimalText(tables) + u" / " +
+                                    chisq::decimalText(replicates_) + u" 個（" +
+                                    chisq::decimalText(int64_t(share * 100)) + u"%）";
+        write("\r" + chisq::CodePage::system().encode(text) + "\x1b[K");
+        wrote_ = true;
+    }
+
+    void ended() noexcept override {
+        if (wrote_) {
+            write("\r\x1b[K");
+            wrote_ = false;
+        }
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto showAfter = std::chrono::milliseconds(500);
+    static constexpr auto rewriteAfter = std::chrono::milliseconds(200);
+
+    static void write(const std::string& bytes) noexcept {
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        std::fflush(stderr);
+    }
+
+    int64_t replicates_;
+    Clock::time_point started_;
+    Clock::time_point shown_;
+    bool wrote_ = false;
+};
+
 chisq::IndependenceStatistics statisticsOf(const chisq::CellStatistics& cells,
                                            const std::optional<Simulation>& simulation) {
     chisq::IndependenceStatistics statistics = chisq::independenceStatistics(cells);
     if (simulation) {
-        statistics.monteCarlo =
-            chisq::monteCarloTest(cells, simulation->replicates, simulation->seed);
+        std::optional<TerminalProgress> progress;
+        if (isatty(STDERR_FILENO) == 1) {
+            progress.emplace(simulation->replicates);
+        }
+        statistics.monteCarlo = chisq::monteCarloTest(
+            cells, simulation->replicates, simulation->seed, progress ? &*progress : nullptr);
     }
     return statistics;
 }

@@ -7,26 +7,59 @@
 #include "app/mosaic_plot.h"
 #include "app/progress_dialog.h"
 #include "stats/independence_statistics.h"
+#include "stats/monte_carlo.h"
 #include "stats/statistics_text.h"
 #include "table/count_rule.h"
 #include "table/grid.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <random>
 
 namespace chisq {
 
 namespace {
 
 constexpr int textFontHeight = 16;
+
+// The line after the warning about small expected counts: how the window asks for the
+// Monte-Carlo p-value.
+constexpr std::u16string_view simulationHint =
+    u"下の「p 値を求める」で、無作為な表によるモンテカルロ法の p 値を求めます。";
+
+constexpr int mostReplicates = 1000000000;
+
+// Two operations shown as one in a progress dialog: the counts read, then the statistics formed,
+// each half of the bar. The dialog goes only when both are done.
+class TwoStages : public ProgressReporter {
+  public:
+    explicit TwoStages(ProgressReporter& dialog) : dialog_(dialog) {}
+    ~TwoStages() override { dialog_.ended(); }
+    TwoStages(const TwoStages&) = delete;
+    TwoStages& operator=(const TwoStages&) = delete;
+
+    void second() { stage_ = 1; }
+
+    void progressed(int64_t done, int64_t total) override {
+        dialog_.progressed(stage_ * total + done, 2 * total);
+    }
+    void ended() noexcept override {}
+
+  private:
+    ProgressReporter& dialog_;
+    int64_t stage_ = 0;
+};
 
 QString joinedLines(const std::vector<std::u16string>& lines) {
     QStringList joined;
@@ -103,29 +136,84 @@ void StatisticsDialog::saveImage() {
     }
 }
 
+void StatisticsDialog::offerSimulation(Simulation simulate) {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("simulationRow"));
+    auto* label = new QLabel(QStringLiteral("モンテカルロ法の表の数(&N)"), row);
+    replicates_ = new QSpinBox(row);
+    replicates_->setObjectName(QStringLiteral("replicatesBox"));
+    replicates_->setRange(1, mostReplicates);
+    replicates_->setValue(defaultReplicates);
+    label->setBuddy(replicates_);
+    auto* seedLabel = new QLabel(QStringLiteral("シード(&E)"), row);
+    seed_ = new QDoubleSpinBox(row);
+    seed_->setObjectName(QStringLiteral("seedBox"));
+    seed_->setDecimals(0);
+    seed_->setRange(0, 4294967295.0);
+    seed_->setValue(double(std::random_device()()));
+    seedLabel->setBuddy(seed_);
+    auto* run = new QPushButton(QStringLiteral("p 値を求める(&M)"), row);
+    run->setObjectName(QStringLiteral("simulateButton"));
+    run->setAutoDefault(false);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    layout->addWidget(replicates_);
+    layout->addSpacing(12);
+    layout->addWidget(seedLabel);
+    layout->addWidget(seed_);
+    layout->addWidget(run);
+    layout->addStretch();
+    // Above the dialog's buttons.
+    auto* dialogLayout = qobject_cast<QVBoxLayout*>(this->layout());
+    dialogLayout->insertWidget(dialogLayout->count() - 1, row);
+    connect(run, &QPushButton::clicked, this, [this, simulate = std::move(simulate)] {
+        runGuarded(
+            [&] { text_->setPlainText(simulate(replicates_->value(), uint32_t(seed_->value()))); });
+    });
+}
+
 void showStatistics(const Grid& grid, QWidget* parent) {
     CountTable table;
+    std::optional<CellStatistics> cells;
+    IndependenceStatistics statistics;
+    // The message for a cell that is not a count, or a negative one, shown once the progress
+    // dialog is gone.
+    std::optional<std::u16string> refusal;
     {
         ProgressDialog progress(parent, QStringLiteral("統計を計算しています…"));
-        if (const std::optional<BadCell> bad = readCounts(grid, table, &progress)) {
-            showPlainMessage(QString::fromStdU16String(bad->message()));
-            return;
+        TwoStages stages(progress);
+        if (const std::optional<BadCell> bad = readCounts(grid, table, &stages)) {
+            refusal = bad->message();
+        } else {
+            stages.second();
+            try {
+                cells.emplace(table);
+                statistics = independenceStatistics(*cells, &stages);
+            } catch (const ENegativeCount& negative) {
+                // Named as a cell that is not a count is named, as the batch command names it.
+                refusal = negative.message();
+            }
         }
     }
-    IndependenceStatistics statistics;
-    try {
-        statistics = independenceStatistics(table);
-    } catch (const ENegativeCount& negative) {
-        // Named as a cell that is not a count is named, as the batch command names it.
-        showPlainMessage(QString::fromStdU16String(negative.message()));
+    if (refusal) {
+        showPlainMessage(QString::fromStdU16String(*refusal));
         return;
     }
     // The plot is labelled as the grid's fixed row and column label the table.
-    const CellStatistics cells(table);
     MosaicPicture picture = mosaicPicture(
-        cells, [&](int32_t r) { return QStringView(grid.cell(0, r).view()).toString(); },
+        *cells, [&](int32_t r) { return QStringView(grid.cell(0, r).view()).toString(); },
         [&](int32_t c) { return QStringView(grid.cell(c, 0).view()).toString(); });
-    StatisticsDialog dialog(joinedLines(statisticsText(statistics)), std::move(picture), parent);
+    StatisticsDialog dialog(joinedLines(statisticsText(statistics, simulationHint)),
+                            std::move(picture), parent);
+    dialog.offerSimulation([&](int64_t replicates, uint32_t seed) {
+        IndependenceStatistics simulated = statistics;
+        {
+            ProgressDialog progress(&dialog, QStringLiteral("モンテカルロ法で計算しています…"));
+            simulated.monteCarlo = monteCarloTest(*cells, replicates, seed, &progress);
+        }
+        return joinedLines(statisticsText(simulated, simulationHint));
+    });
     dialog.exec();
 }
 

@@ -2,8 +2,12 @@
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
+#include <functional>
 
+class QDoubleSpinBox;
 class QPlainTextEdit;
+class QSpinBox;
 
 namespace chisq {
 
@@ -23,18 +27,32 @@ class StatisticsDialog : public QDialog {
 
     QString text() const;
 
+    // Forms the text again with a Monte-Carlo p-value from `replicates` random tables and the
+    // seed; ECancelled when the user cancels it, which leaves the text as it was.
+    using Simulation = std::function<QString(int64_t replicates, uint32_t seed)>;
+
+    // Adds the row that asks for a Monte-Carlo p-value: the number of tables (10,000 to begin
+    // with), the seed (a random one to begin with, kept, so that a second run repeats the first)
+    // and 「p 値を求める」, which shows the text `simulate` forms.
+    void offerSimulation(Simulation simulate);
+
+    static constexpr int defaultReplicates = 10000;
+
   private:
     void saveImage();
 
     QPlainTextEdit* text_;
     MosaicPlot* plot_;
     FileDialog* imageDialog_;
+    QSpinBox* replicates_ = nullptr;
+    QDoubleSpinBox* seed_ = nullptr;
 };
 
 // The command of the grid's menu: reads the counts as the calculation reads them (a cell that is
 // not a count, or a negative count, named in the plain message box; a zero total the
-// calculation's floating-point fault), with the progress dialog on a large table, and shows the
-// statistics.
+// calculation's floating-point fault) and computes the statistics, both under one progress
+// dialog with its cancel, and shows them with the row that asks for a Monte-Carlo p-value, whose
+// simulation runs under a progress dialog of its own.
 void showStatistics(const Grid& grid, QWidget* parent);
 
 } // namespace chisq

@@ -124,7 +124,8 @@ IndependenceStatistics independenceStatistics(const CountTable& table) {
     return independenceStatistics(CellStatistics(table));
 }
 
-IndependenceStatistics independenceStatistics(const CellStatistics& cells) {
+IndependenceStatistics independenceStatistics(const CellStatistics& cells,
+                                              ProgressReporter* progress) {
     const CountTable& table = cells.table();
     IndependenceStatistics s;
     s.rows = table.rows;
@@ -142,6 +143,7 @@ IndependenceStatistics independenceStatistics(const CellStatistics& cells) {
     // close the table is to independence.
     long double covariance = 0;
     long double minExpected = std::numeric_limits<long double>::infinity();
+    ProgressMeter meter(progress, int64_t(table.rows) * table.cols);
     for (int32_t r = 1; r <= table.rows; ++r) {
         long double rowCovariance = 0;
         for (int32_t c = 1; c <= table.cols; ++c) {
@@ -151,9 +153,11 @@ IndependenceStatistics independenceStatistics(const CellStatistics& cells) {
             rowCovariance += (c - colMean) * cell.difference;
             minExpected = std::min(minExpected, cell.expected);
             s.expectedBelow5 += cell.expected < smallExpected ? 1 : 0;
+            meter.advance();
         }
         covariance += (r - rowMean) * rowCovariance;
     }
+    meter.finish();
     s.minExpected = static_cast<double>(minExpected);
     listCellTests(cells, s);
     const int32_t df = static_cast<int32_t>(int64_t(table.rows - 1) * int64_t(table.cols - 1));

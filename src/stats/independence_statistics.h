@@ -5,6 +5,7 @@
 #include "stats/effect_sizes.h"
 #include "stats/fisher_exact.h"
 #include "table/count_rule.h"
+#include "table/progress.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,8 +54,10 @@ struct IndependenceStatistics {
 // How many cell tests a text lists at most.
 inline constexpr size_t listedCellTests = 50;
 
-// The tests of independence on a table (no Monte-Carlo p-value).
-IndependenceStatistics independenceStatistics(const CellStatistics& cells);
+// The tests of independence on a table (no Monte-Carlo p-value). `progress`, when given, hears
+// of the cells as they are taken and may stop the work with ECancelled.
+IndependenceStatistics independenceStatistics(const CellStatistics& cells,
+                                              ProgressReporter* progress = nullptr);
 
 // The same for a table; refuses it as CellStatistics does.
 IndependenceStatistics independenceStatistics(const CountTable& table);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <span>
 #include <vector>
 
@@ -289,9 +288,9 @@ void writeStatisticsJson(const IndependenceStatistics& s, const CellStatistics& 
             return static_cast<double>(residuals.at(cells.deviation(r, c), r, c));
         });
     } else {
-        // Undefined in every cell: written as null.
-        writeMatrix(out, "adjusted_residuals", cells,
-                    [](int32_t, int32_t) { return std::numeric_limits<double>::quiet_NaN(); });
+        // Undefined for a single row or column: null, as Cramér's V is.
+        out.key("adjusted_residuals");
+        out.null();
     }
     writeCellTests(out, cells);
     writeEffectSize(out, "odds_ratio", s.oddsRatio);

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace chisq {
 
@@ -15,7 +16,7 @@ namespace {
 // What stands for a value that is undefined (df = 0, a single row or column, 0 / 0).
 constexpr std::u16string_view undefinedValue = u"－";
 constexpr std::u16string_view infiniteValue = u"∞";
-// A p-value below the range of double, which is held as 0.
+// A p-value below the range of double, which is held as 0, or below its normal range.
 constexpr std::u16string_view belowRange = u"< 1e-300";
 
 // Numbers are written without the locale, so that the decimal point is always ".".
@@ -35,8 +36,11 @@ std::u16string significant(double value) {
     return number(value, std::chars_format::general, 4);
 }
 
+// Below the least normal double (2.2e-308) a p-value has fewer bits than its four digits need,
+// down to none: it is shown as one below the range of double is.
 std::u16string pValue(double value) {
-    return value == 0 ? std::u16string(belowRange) : significant(value);
+    return value < std::numeric_limits<double>::min() ? std::u16string(belowRange)
+                                                      : significant(value);
 }
 
 std::u16string pValue(const std::optional<double>& value) {

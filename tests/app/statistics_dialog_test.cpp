@@ -1,11 +1,16 @@
 // 「統計を表示...」 in the grid's menu: the text chisq-report --stats writes for the same table,
-// byte for byte in the locale's code page, in a dialog with a fixed-width font, its text
-// selectable, コピー and 閉じる; the counts read as the calculation reads them, with its messages.
+// byte for byte in the locale's code page (the line that tells how to ask for a Monte-Carlo
+// p-value names the dialog's button), in a dialog with a fixed-width font, its text selectable,
+// コピー and 閉じる; the counts read and the statistics computed under the progress dialog with
+// its cancel, as the calculation reads them, with its messages; the Monte-Carlo p-value asked
+// for in the dialog, under the progress dialog, the text then chisq-report --stats --simulate's.
+
 // Beside the text the table's mosaic plot, labelled as the grid is, which 画像を保存... saves.
 
 #include "app/application.h"
 #include "app/mosaic_image.h"
 #include "app/mosaic_plot.h"
+#include "app/progress_dialog.h"
 #include "app/residual_colours.h"
 #include "app/statistics_dialog.h"
 #include "support/build_paths.h"
@@ -15,13 +20,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -79,26 +90,30 @@ std::function<bool(QWidget*)> readStatistics(SeenStatistics* seen) {
 }
 
 // The batch command's last line may tell how to ask it for a Monte-Carlo p-value; it names a
-// command-line option, which the window has not, so the window leaves that one line out.
-QByteArray withoutOptionHint(QByteArray text) {
-    const QByteArray hint = "\r\n--simulate B ";
-    const qsizetype at = text.indexOf(hint);
-    if (at >= 0)
-        text.remove(at + 2, text.indexOf("\r\n", at + 2) + 2 - (at + 2));
-    return text;
+// command-line option, and the window's names its button instead.
+QByteArray withWindowHint(QByteArray text) {
+    const auto encoded = [](const char16_t* line) {
+        return QByteArray::fromStdString(chisq::CodePage::system().encode(line));
+    };
+    return text.replace(
+        encoded(
+            u"--simulate B を付けると、B 個の無作為な表によるモンテカルロ法の p 値を求めます。"),
+        encoded(u"下の「p 値を求める」で、無作為な表によるモンテカルロ法の p 値を求めます。"));
 }
 
-// What chisq-report --stats writes for the table file; fails the test when it does not succeed.
-QByteArray batchStatistics(const QString& table) {
+// What chisq-report --stats writes for the table file, with more arguments before the table when
+// given; fails the test when it does not succeed.
+QByteArray batchStatistics(const QString& table, QStringList arguments = {}) {
     QProcess batch;
-    batch.start(QString::fromUtf8(chisq::test::chisqReportPath),
-                {QStringLiteral("--stats"), table});
+    arguments.prepend(QStringLiteral("--stats"));
+    arguments.append(table);
+    batch.start(QString::fromUtf8(chisq::test::chisqReportPath), arguments);
     if (!batch.waitForFinished(120'000) || batch.exitStatus() != QProcess::NormalExit ||
         batch.exitCode() != 0) {
         qWarning() << batch.readAllStandardError();
         return {};
     }
-    return withoutOptionHint(batch.readAllStandardOutput());
+    return withWindowHint(batch.readAllStandardOutput());
 }
 
 // The dialog's text as the batch command writes it: each line in the locale's code page,
@@ -167,12 +182,105 @@ const QStringList menuItems{QStringLiteral("元に戻す(&U)"),
                             QStringLiteral("貼り付け(&P)"),
                             QStringLiteral("残差で色分け(&R)")};
 
+// The dialog's row that asks for a Monte-Carlo p-value, and the user's moves on it.
+struct SimulationRow {
+    explicit SimulationRow(QWidget* dialog)
+        : text(dialog->findChild<QPlainTextEdit*>(QStringLiteral("statisticsText"))),
+          replicates(dialog->findChild<QSpinBox*>(QStringLiteral("replicatesBox"))),
+          seed(dialog->findChild<QDoubleSpinBox*>(QStringLiteral("seedBox"))),
+          run(dialog->findChild<QPushButton*>(QStringLiteral("simulateButton"))) {}
+
+    bool found() const {
+        return text != nullptr && replicates != nullptr && seed != nullptr && run != nullptr;
+    }
+
+    // Clicks into a box, selects what it holds and types the number over it, as a user does.
+    static void typeInto(QAbstractSpinBox* box, const QString& number) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, number);
+    }
+
+    // Types the number of tables and the seed, then clicks 「p 値を求める」.
+    void simulate(const QString& tables, const QString& seedNumber) {
+        typeInto(replicates, tables);
+        typeInto(seed, seedNumber);
+        QTest::mouseClick(run, Qt::LeftButton);
+    }
+
+    QPlainTextEdit* text;
+    QSpinBox* replicates;
+    QDoubleSpinBox* seed;
+    QPushButton* run;
+};
+
+// Clicks キャンセル in the progress dialog once it shows, when `when` allows, and records what
+// it showed; closes and counts any message box.
+class ProgressCanceller {
+  public:
+    explicit ProgressCanceller(std::function<bool(QProgressDialog*)> when) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, when] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++messageBoxes;
+                box->reject();
+            } else if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+                if (!progress->isVisible()) {
+                    return;
+                }
+                if (!dialogs.contains(progress)) {
+                    dialogs << progress;
+                    labels << progress->labelText();
+                }
+                largestValue = std::max(largestValue, progress->value());
+                if (cancelled || !when(progress)) {
+                    return;
+                }
+                QPushButton* cancel = progress->findChild<QPushButton*>();
+                QVERIFY(cancel != nullptr);
+                QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
+                cancelled = true;
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        timer_.start();
+    }
+
+    QList<QProgressDialog*> dialogs;
+    QStringList labels;
+    int largestValue = 0;
+    bool cancelled = false;
+    int messageBoxes = 0;
+
+  private:
+    QTimer timer_;
+};
+
+std::string bigTableBytes(int cols, int rows) {
+    std::string bytes = std::to_string(cols) + "\r\n" + std::to_string(rows) + "\r\n";
+    for (int i = 0; i < cols * rows; ++i) {
+        bytes += std::to_string(i % 97 + 1) + "\r\n";
+    }
+    return bytes;
+}
+
+// Loads a file through the load button, with no progress dialog in the way.
+void loadQuietly(WindowFixture& fixture, const QString& path) {
+    chisq::ProgressDialog::setShowDelay(chisq::ProgressDialog::defaultShowDelayMs * 1000);
+    loadTable(fixture, path);
+}
+
 } // namespace
 
 class StatisticsDialogTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void cleanup() {
+        chisq::ProgressDialog::setShowDelay(chisq::ProgressDialog::defaultShowDelayMs);
+    }
+
     void textIsTheBatchCommands_data() {
         QTest::addColumn<QByteArray>("table");
         QTest::newRow("worked example") << QByteArray::fromStdString(workedTableFile);
@@ -204,6 +312,129 @@ class StatisticsDialogTest : public QObject {
         QVERIFY(seen.selectable);
         QCOMPARE(seen.buttons, (QStringList{QStringLiteral("コピー"), QStringLiteral("閉じる")}));
         QCOMPARE(seen.copied, seen.text);
+    }
+
+    // The row under the text asks for 10,000 tables and a seed of its own; 2000 tables from seed
+    // 3, typed in and asked for with the button, give the text chisq-report --stats --simulate
+    // 2000 --seed 3 writes, and asking again gives the same text.
+    void simulationIsTheBatchCommands() {
+        ScratchDir dir;
+        writeBytes(dir / "table.tbl", workedTableFile);
+        const QByteArray expected = batchStatistics(
+            pathIn(dir, "table.tbl"), {QStringLiteral("--simulate"), QStringLiteral("2000"),
+                                       QStringLiteral("--seed"), QStringLiteral("3")});
+        QVERIFY(expected.contains("モンテカルロ法によるピアソンのカイ二乗検定"));
+        WindowFixture fixture;
+        loadTable(fixture, pathIn(dir, "table.tbl"));
+        fixture.clickCell(1, 1);
+        QString before, first, second, labels;
+        int tables = 0;
+        double seed = -1;
+        QStringList items;
+        ModalWatch watch;
+        watch.chooseMenuItem(Qt::Key_S, &items);
+        watch.answerWith([&](QWidget* modal) {
+            SimulationRow row(modal);
+            if (!row.found()) {
+                return false;
+            }
+            tables = row.replicates->value();
+            seed = row.seed->value();
+            for (const QLabel* label : modal->findChildren<QLabel*>()) {
+                labels += label->text() + u'|';
+            }
+            before = row.text->toPlainText();
+            row.simulate(QStringLiteral("2000"), QStringLiteral("3"));
+            first = row.text->toPlainText();
+            QTest::mouseClick(row.run, Qt::LeftButton);
+            second = row.text->toPlainText();
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("closeButton")),
+                              Qt::LeftButton);
+            return true;
+        });
+        fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(watch.handled(), 2);
+        QCOMPARE(tables, chisq::StatisticsDialog::defaultReplicates);
+        QVERIFY(seed >= 0 && seed <= 4294967295.0 && seed == std::floor(seed));
+        QCOMPARE(labels, QStringLiteral("モンテカルロ法の表の数(&N)|シード(&E)|"));
+        QVERIFY(before.contains(QStringLiteral("下の「p 値を求める」で")));
+        QCOMPARE(asWritten(first), expected);
+        QCOMPARE(second, first);
+    }
+
+    // A long simulation shows the progress dialog over the statistics; its cancel leaves the
+    // text as it was, with no message.
+    void cancelledSimulationLeavesTheText() {
+        chisq::ProgressDialog::setShowDelay(0);
+        WindowFixture fixture;
+        fixture.enterTable(workedTable);
+        QString before, after;
+        ModalWatch watch;
+        QStringList items;
+        watch.chooseMenuItem(Qt::Key_S, &items);
+        std::unique_ptr<ProgressCanceller> canceller;
+        watch.answerWith([&](QWidget* modal) {
+            SimulationRow row(modal);
+            if (!row.found()) {
+                return false;
+            }
+            before = row.text->toPlainText();
+            canceller = std::make_unique<ProgressCanceller>([](QProgressDialog*) { return true; });
+            row.simulate(QStringLiteral("1000000000"), QStringLiteral("1"));
+            after = row.text->toPlainText();
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("closeButton")),
+                              Qt::LeftButton);
+            return true;
+        });
+        fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(watch.handled(), 2);
+        QVERIFY(canceller != nullptr);
+        QVERIFY(canceller->cancelled);
+        QCOMPARE(canceller->labels, QStringList{QStringLiteral("モンテカルロ法で計算しています…")});
+        QCOMPARE(canceller->messageBoxes, 0);
+        QCOMPARE(after, before);
+    }
+
+    // Reading the counts and computing the statistics of a large table run under one progress
+    // dialog, the reading its first half and the statistics its second; a cancel in the second
+    // shows nothing more.
+    void statisticsComputedUnderTheProgressDialog() {
+        ScratchDir dir;
+        writeBytes(dir / "big.tbl", bigTableBytes(300, 200));
+        WindowFixture fixture;
+        loadQuietly(fixture, pathIn(dir, "big.tbl"));
+        chisq::ProgressDialog::setShowDelay(0);
+        fixture.clickCell(1, 1);
+        {
+            ProgressCanceller watcher([](QProgressDialog*) { return false; });
+            bool shown = false;
+            QStringList items;
+            ModalWatch watch;
+            watch.chooseMenuItem(Qt::Key_S, &items);
+            watch.answerWith([&](QWidget* modal) {
+                shown = qobject_cast<chisq::StatisticsDialog*>(modal) != nullptr;
+                modal->close();
+                return shown;
+            });
+            fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+            QCOMPARE(watch.handled(), 2);
+            QVERIFY(shown);
+            QCOMPARE(watcher.dialogs.size(), 1);
+            QCOMPARE(watcher.labels, QStringList{QStringLiteral("統計を計算しています…")});
+            QVERIFY(watcher.largestValue > 900);
+        }
+        ProgressCanceller canceller(
+            [](QProgressDialog* progress) { return progress->value() > 500; });
+        bool anyModal = false;
+        QStringList items;
+        ModalWatch watch;
+        watch.chooseMenuItem(Qt::Key_S, &items);
+        watch.watchForAnyModal(&anyModal);
+        fixture.pressKey(Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(canceller.cancelled);
+        QCOMPARE(canceller.messageBoxes, 0);
+        QTest::qWait(50);
+        QVERIFY(!anyModal);
     }
 
     // The counts are read as the calculation reads them: the same message in the same box for

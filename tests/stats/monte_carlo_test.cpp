@@ -3,6 +3,7 @@
 // gives the same outcome every run; its bound is one that a correct sampler passes with
 // probability at least 1 - 1e-6, and that the faults it guards against fail by far.
 
+#include "monte_carlo_seeds.h"
 #include "stats/monte_carlo.h"
 #include "support/named_cases.h"
 
@@ -205,13 +206,24 @@ INSTANTIATE_TEST_SUITE_P(Tables, MonteCarloPValue, testing::ValuesIn(pValueCases
                          test::CaseName());
 
 // The same seed gives the same p-value on every run and every machine: the generator's output
-// and every step after it are fixed. This value was computed when the method was written; a
-// change to it changes what every published seed means.
-TEST(MonteCarloPValue, SeedFixesTheValue) {
+// and every step after it are fixed (monte_carlo_seeds.h; monte_carlo_builds.sh checks the same
+// values with the sampler built by other compilers at other optimisation levels).
+class SeedFixesTheValue : public testing::TestWithParam<test::SeedCase> {};
+
+TEST_P(SeedFixesTheValue, AsStored) {
+    const test::SeedCase& c = GetParam();
+    const CellStatistics cells(c.table);
+    const MonteCarloTest test = monteCarloTest(cells, c.replicates, c.seed);
+    EXPECT_EQ(test.pValue, test::pValueOf(c));
+    EXPECT_EQ(monteCarloTest(cells, c.replicates, c.seed).pValue, test.pValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, SeedFixesTheValue, testing::ValuesIn(test::seedCases),
+                         test::CaseName());
+
+TEST(MonteCarloPValue, AnotherSeedAnotherValue) {
     const CountTable worked{2, 3, {5, 3, 2, 1, 4, 6}};
     const CellStatistics cells(worked);
-    EXPECT_EQ(monteCarloTest(cells, 2000, 3).pValue, 207.0 / 2001);
-    EXPECT_EQ(monteCarloTest(cells, 2000, 3).pValue, monteCarloTest(cells, 2000, 3).pValue);
     EXPECT_NE(monteCarloTest(cells, 2000, 4).pValue, monteCarloTest(cells, 2000, 3).pValue);
 }
 

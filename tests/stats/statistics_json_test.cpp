@@ -148,8 +148,12 @@ TEST(StatisticsJson, UndefinedValuesAreNull) {
                             "relative_risk", "linear_by_linear", "monte_carlo"}) {
         EXPECT_TRUE(json[key].is_null()) << key;
     }
-    EXPECT_EQ(json["adjusted_residuals"], Json::parse("[[null,null,null]]"));
+    // Undefined for a single row or column as a whole, as Cramér's V is.
+    EXPECT_TRUE(json["adjusted_residuals"].is_null());
     EXPECT_EQ(json["expected"], Json::parse("[[1,2,3]]"));
+    const Json column = Json::parse(jsonOf(CountTable{3, 1, {1, 2, 3}}));
+    EXPECT_TRUE(column["adjusted_residuals"].is_null());
+    EXPECT_EQ(column["expected"], Json::parse("[[1],[2],[3]]"));
 }
 
 // A zero cell makes the odds ratio infinite: JSON has no infinity, so it is null, as is the
@@ -206,9 +210,9 @@ TEST(StatisticsJson, MatrixNumbersAreShortest) {
     EXPECT_NE(text.find(R"("adjusted_residuals":[[0,0],[0,0]])"), std::string::npos) << text;
 }
 
-// A single row of `columns` ones: every cell adds "1," to the expected counts and "null," to the
-// residuals, 7 bytes. The count of cells below 5, set to 10^(digits - 1), moves what follows it
-// by a byte at a time, so that the text after it can be placed at any offset.
+// A single row of `columns` ones: every cell adds "1," to the expected counts, 2 bytes. The count
+// of cells below 5, set to 10^(digits - 1), moves what follows it by a byte at a time, so that
+// the text after it can be placed at any offset.
 std::string singleRowJson(int32_t columns, int digits, double linearStatistic) {
     const CountTable table{1, columns, std::vector<int32_t>(size_t(columns), 1)};
     const CellStatistics cells(table);
@@ -227,13 +231,13 @@ std::string singleRowJson(int32_t columns, int digits, double linearStatistic) {
 TEST(StatisticsJson, LongNumberAfterKeysAtThePieceEnd) {
     constexpr size_t pieceSize = 64 * 1024;
     const std::string chain = R"(,"linear_by_linear":{"statistic":)";
-    const size_t start = singleRowJson(9000, 1, 1).find(chain);
+    const size_t start = singleRowJson(30000, 1, 1).find(chain);
     ASSERT_LT(start + 8, pieceSize);
     for (double statistic : {123456789012345.67, 1234567890123456.8}) {
         for (size_t before = 1; before <= 8; ++before) {
             const size_t shift = pieceSize - before - start;
             const std::string text =
-                singleRowJson(9000 + int32_t(shift / 7), 1 + int(shift % 7), statistic);
+                singleRowJson(30000 + int32_t(shift / 2), 1 + int(shift % 2), statistic);
             ASSERT_EQ(text.find(chain), pieceSize - before) << statistic;
             EXPECT_EQ(Json::parse(text)["linear_by_linear"]["statistic"].get<double>(), statistic)
                 << before;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace chisq {
 namespace {
@@ -83,13 +84,13 @@ TEST(StatisticsText, LargeTableListsTheLargestResiduals) {
 TEST(StatisticsText, MonteCarloInsteadOfHint) {
     IndependenceStatistics s = independenceStatistics(
         CountTable{test::workedRowCount, test::workedColCount, test::workedCounts});
-    s.monteCarlo = MonteCarloTest{0.10344827586206896, 2000, 3};
+    s.monteCarlo = MonteCarloTest{0.10594702648675662, 2000, 3};
     const std::vector<std::u16string> lines = statisticsText(s, hint);
     EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 6, lines.begin() + 11),
               (std::vector<std::u16string>{
                   u"",
                   u"モンテカルロ法によるピアソンのカイ二乗検定",
-                  u"  p 値    0.1034",
+                  u"  p 値    0.1059",
                   u"  表の数  2000",
                   u"  シード  3",
               }));
@@ -142,6 +143,22 @@ TEST(StatisticsText, PValueBelowRange) {
     ASSERT_EQ(s.likelihoodRatio.pValue, 0.0);
     const std::vector<std::u16string> lines = statisticsText(s);
     EXPECT_EQ(lines[10], u"  p 値    < 1e-300");
+}
+
+// Below the least normal double a p-value's digits are noise (Pearson's here is about 8.7e-324,
+// held as 1e-323, Yates' as 6.4e-323): shown as one below the range is. The least normal double
+// itself keeps its four digits.
+TEST(StatisticsText, PValueBelowTheNormalRange) {
+    IndependenceStatistics s = independenceStatistics(CountTable{2, 2, {740, 0, 0, 740}});
+    ASSERT_GT(*s.pearson.pValue, 0.0);
+    ASSERT_LT(*s.pearson.pValue, std::numeric_limits<double>::min());
+    ASSERT_GT(*s.yates->pValue, 0.0);
+    const std::vector<std::u16string> lines = statisticsText(s);
+    for (size_t i : {5u, 10u, 15u, 20u}) {
+        EXPECT_EQ(lines[i], u"  p 値    < 1e-300") << i;
+    }
+    s.pearson.pValue = std::numeric_limits<double>::min();
+    EXPECT_EQ(statisticsText(s)[5], u"  p 値    2.225e-308");
 }
 
 // Zero cells: an infinite odds ratio and its undefined lower bound.

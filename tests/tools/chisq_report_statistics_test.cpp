@@ -8,8 +8,13 @@
 #include "support/worked_example.h"
 
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace chisq {
 namespace {
@@ -105,20 +110,20 @@ TEST_F(ChisqReportStatistics, StatsInJapanese) {
         << result.out;
 }
 
-// The Monte-Carlo p-value of the worked example from 2000 tables and seed 3 is 207 / 2001 on
+// The Monte-Carlo p-value of the worked example from 2000 tables and seed 3 is 212 / 2001 on
 // every machine, whichever order the options come in.
 TEST_F(ChisqReportStatistics, SimulationWithASeed) {
     const std::string name = table(workedTableFile);
     const ChildResult json = runReport({"--json", "--simulate", "2000", "--seed", "3", name});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_NE(json.out.find(R"("monte_carlo":{"p_value":0.10344827586206896,"replicates":2000,)"
+    EXPECT_NE(json.out.find(R"("monte_carlo":{"p_value":0.10594702648675662,"replicates":2000,)"
                             R"("seed":3}})"),
               std::string::npos)
         << json.out;
     EXPECT_EQ(runReport({"--json", "--seed", "3", "--simulate", "2000", name}).out, json.out);
     const ChildResult stats = runReport({"--stats", "--simulate", "2000", "--seed", "3", name});
     ASSERT_EQ(stats.exitCode, 0) << stats.err;
-    EXPECT_NE(stats.out.find("モンテカルロ法によるピアソンのカイ二乗検定\r\n  p 値    0.1034\r\n"
+    EXPECT_NE(stats.out.find("モンテカルロ法によるピアソンのカイ二乗検定\r\n  p 値    0.1059\r\n"
                              "  表の数  2000\r\n  シード  3\r\n"),
               std::string::npos)
         << stats.out;
@@ -135,6 +140,88 @@ TEST_F(ChisqReportStatistics, SimulationShowsItsSeed) {
     const ChildResult again =
         runReport({"--json", "--simulate", "500", "--seed", std::to_string(seed), name});
     EXPECT_EQ(again.out, first.out);
+}
+
+// chisq-report with standard error a new pseudo-terminal and standard output a pipe: both
+// streams' bytes, and how it ended.
+ChildResult runReportOnATerminal(const std::vector<std::string>& arguments) {
+    ChildResult result;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    const std::string side = ptsname(terminal);
+    int output[2];
+    if (pipe(output) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return result;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const int error = open(side.c_str(), O_RDWR | O_NOCTTY);
+        if (error < 0 || dup2(error, STDERR_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0) {
+            _exit(126);
+        }
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::vector<char*> argv{const_cast<char*>(test::chisqReportPath)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    // Both streams until each has ended: the terminal's with EIO once no one holds its other side.
+    pollfd streams[2] = {{terminal, POLLIN, 0}, {output[0], POLLIN, 0}};
+    std::string* into[2] = {&result.err, &result.out};
+    int openStreams = 2;
+    while (openStreams > 0 && poll(streams, 2, 120'000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd >= 0 && streams[i].revents != 0) {
+                char buffer[4096];
+                const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    into[i]->append(buffer, size_t(got));
+                } else {
+                    streams[i].fd = -1;
+                    --openStreams;
+                }
+            }
+        }
+    }
+    close(terminal);
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A simulation of more than half a second shows on a terminal how many tables are drawn, in a
+// line rewritten in place and erased at the end; standard output holds the JSON alone, the
+// same as with standard error not a terminal, where nothing is written to it.
+TEST_F(ChisqReportStatistics, ProgressOnATerminal) {
+    std::string bytes = "10\r\n10\r\n";
+    for (int i = 0; i < 100; ++i) {
+        bytes += std::to_string(5 + (i * 29) % 9) + "\r\n";
+    }
+    const std::string name = table(bytes);
+    const std::vector<std::string> arguments = {"--json", "--simulate", "400000",
+                                                "--seed", "2",          name};
+    const ChildResult terminal = runReportOnATerminal(arguments);
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
+    EXPECT_EQ(terminal.err.rfind("\rモンテカルロ法の表 ", 0), 0u) << terminal.err;
+    EXPECT_NE(terminal.err.find(" / 400000 個（"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find("%）\x1b[K\r"), std::string::npos) << terminal.err;
+    ASSERT_GE(terminal.err.size(), 4u);
+    EXPECT_EQ(terminal.err.substr(terminal.err.size() - 4), "\r\x1b[K") << terminal.err;
+    const ChildResult piped = runReport(arguments);
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(terminal.out, piped.out);
+    EXPECT_FALSE(nlohmann::json::parse(piped.out)["monte_carlo"].is_null());
 }
 
 // A JSON of about 8 MB through a pipe, written in pieces as it is formed.
