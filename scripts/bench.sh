@@ -8,11 +8,12 @@
 # command with hyperfine and /usr/bin/time -v, the window's start-up, load, calculation and save
 # offscreen, and the printed listing placed into a PDF through Qt.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
-# The Monte-Carlo p-value is timed by bench_monte_carlo.
+# The Monte-Carlo p-value is timed beside R's chisq.test(simulate.p.value = TRUE) on the tables of
+# issue 33 (bench/monte_carlo_vs_r.sh), and by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
 # short way against its independent derivation on a hundred million values. Installs hyperfine,
-# valgrind, GNU time and SciPy from Debian when they are missing; the test install list does not
-# carry them.
+# valgrind, GNU time, SciPy and R (r-base-core) from Debian when they are missing; the test
+# install list does not carry them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +28,7 @@ tables=${CHISQ_BENCH_TABLES:-$build/bench-tables}
 
 install_missing() {
     local missing=()
-    for p in hyperfine valgrind time linux-perf strace python3-scipy; do
+    for p in hyperfine valgrind time linux-perf strace python3-scipy r-base-core; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if ((${#missing[@]})); then
@@ -106,6 +107,10 @@ for t in t1000x1000 t3000x3000; do
     rm -f "$report.json" "$report.stats"
     echo
 done
+echo "== Monte-Carlo p-value beside R's chisq.test(simulate.p.value = TRUE), CPU time, 3 runs each in turn" \
+    "(goal: at most R's time on every table)"
+bash bench/monte_carlo_vs_r.sh "$build/tools/chisq-report" "$tables" 3
+echo
 echo "== Monte-Carlo p-value: 10,000 random tables (goal: well under a second for 10 x 10, total 1,000)"
 "$build/bench/bench_monte_carlo" --benchmark_min_time=0.5
 echo
