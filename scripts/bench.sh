@@ -9,11 +9,12 @@
 # calculation and save offscreen, a spreadsheet's block pasted (offscreen and from xclip on a
 # private X server), and the printed listing placed, handed to a private CUPS queue and confirmed.
 # The batch command is timed side by side with the same job in SciPy (bench/scipy_report.py).
-# The Monte-Carlo p-value is timed by bench_monte_carlo.
+# The Monte-Carlo p-value is timed beside R's chisq.test(simulate.p.value = TRUE) on the tables of
+# issue 33 (bench/monte_carlo_vs_r.sh), and by bench_monte_carlo.
 # --micro also runs the Google Benchmark programs of bench/; --long checks the fixed-point field's
 # short way against its independent derivation on a hundred million values. Installs what is
 # missing first: debian/control's build dependencies with the pkg.chisq.bench profile, which adds
-# hyperfine, valgrind, GNU time, perf, strace and SciPy.
+# hyperfine, valgrind, GNU time, perf, strace, SciPy and R.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -94,6 +95,10 @@ for t in t1000x1000 t3000x3000; do
     rm -f "$report.json" "$report.stats"
     echo
 done
+echo "== Monte-Carlo p-value beside R's chisq.test(simulate.p.value = TRUE), CPU time, 3 runs each in turn" \
+    "(goal: at most R's time on every table)"
+bash bench/monte_carlo_vs_r.sh "$build/tools/chisq-report" "$tables" 3
+echo
 echo "== Monte-Carlo p-value: 10,000 random tables (goal: well under a second for 10 x 10, total 1,000)"
 "$build/bench/bench_monte_carlo" --benchmark_min_time=0.5
 echo

@@ -1,6 +1,7 @@
 #include "stats/hypergeometric.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 // Everything here is rounded step by step as written: the build compiles this file with
@@ -164,11 +165,12 @@ ModeProbability::ModeProbability(int64_t largestWhole) {
         const double rest = error + low * factor;
         high = product + rest;
         low = rest - (high - product);
-        int shift = 0;
-        std::frexp(high, &shift); // high = f 2^shift, f in [0.5, 1)
-        high = std::ldexp(high, 1 - shift);
-        low = std::ldexp(low, 1 - shift);
-        exponent += shift - 1;
+        // Back into [1, 2) by the power of two of high's exponent field, exactly.
+        const int shift = int((std::bit_cast<uint64_t>(high) >> 52) & 0x7ff) - 1023;
+        const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 - shift) << 52);
+        high *= scale;
+        low *= scale;
+        exponent += shift;
         mantissas_[size_t(k)] = high;
         // high + low is exact in extended precision to 2^-64, and so is its inverse: the double
         // nearest to the inverse of the factorial's mantissa but for a rare last bit.

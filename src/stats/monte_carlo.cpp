@@ -177,19 +177,20 @@ PearsonStatistic::PearsonStatistic(const CellStatistics& cells)
     }
 }
 
-long double PearsonStatistic::operator()(const std::vector<int64_t>& counts) const {
+template <class Count>
+long double PearsonStatistic::operator()(const std::vector<Count>& counts) const {
     const auto rows = size_t(cells_.table().rows);
     const auto cols = size_t(cells_.table().cols);
     const int64_t n = cells_.total();
     long double statistic = 0;
     for (size_t r = 0; r < rows; ++r) {
-        const int64_t* row = counts.data() + r * cols;
+        const Count* row = counts.data() + r * cols;
         const int64_t rowTotal = cells_.rowTotal(int32_t(r + 1));
         long double rowSum = 0;
         if (narrow_) {
             for (size_t c = 0; c < cols; ++c) {
-                const auto difference =
-                    static_cast<double>(row[c] * n - rowTotal * cells_.colTotal(int32_t(c + 1)));
+                const auto difference = static_cast<double>(
+                    int64_t(row[c]) * n - rowTotal * cells_.colTotal(int32_t(c + 1)));
                 rowSum += difference * difference * narrowColFactors_[c];
             }
         } else {
@@ -209,6 +210,9 @@ long double PearsonStatistic::operator()(const std::vector<int64_t>& counts) con
     return statistic;
 }
 
+template long double PearsonStatistic::operator()(const std::vector<int32_t>&) const;
+template long double PearsonStatistic::operator()(const std::vector<int64_t>&) const;
+
 long double pearsonStatistic(const CellStatistics& cells, const std::vector<int64_t>& counts) {
     return PearsonStatistic(cells)(counts);
 }
@@ -217,9 +221,7 @@ MonteCarloTest monteCarloTest(const CellStatistics& cells, int64_t replicates, u
                               ProgressReporter* progress) {
     constexpr long double tieTolerance = 64 * std::numeric_limits<double>::epsilon();
     const PearsonStatistic pearson(cells);
-    const std::vector<int64_t> observedCounts(cells.table().counts.begin(),
-                                              cells.table().counts.end());
-    const long double threshold = pearson(observedCounts) * (1 - tieTolerance);
+    const long double threshold = pearson(cells.table().counts) * (1 - tieTolerance);
     const int64_t cellsPerTable = int64_t(cells.table().rows) * cells.table().cols;
     DrawProgress meter(progress, replicates * cellsPerTable);
     RandomTables tables(cells, seed);

@@ -144,8 +144,8 @@ class PearsonStatistic {
   public:
     explicit PearsonStatistic(const CellStatistics& cells);
 
-    // Of counts row by row.
-    long double operator()(const std::vector<int64_t>& counts) const;
+    // Of counts row by row: a random table's, or the table's own 32-bit ones.
+    template <class Count> long double operator()(const std::vector<Count>& counts) const;
 
   private:
     const CellStatistics& cells_;
