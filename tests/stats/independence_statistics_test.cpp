@@ -622,5 +622,59 @@ TEST_P(FisherExact, MatchesReference) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, FisherExact, testing::ValuesIn(fisherCases), test::CaseName());
 
+struct FisherAccuracyCase {
+    const char* name;
+    int64_t a, b, c, d;
+    FisherExactTest exact; // statistics_references.fisher, 60 digits
+    double bound;          // README's, for the total's range
+};
+
+// Fisher's p-values within the bounds README states for each range of totals, on the table where
+// tests/stats/fisher_accuracy.py found the largest error among 200 of the range (the binomial
+// densities behind them lose digits as the total grows, as R's phyper does).
+const FisherAccuracyCase fisherAccuracyCases[] = {
+    {"TotalNear7600",
+     480,
+     380,
+     4340,
+     2388,
+     {8.0430835016156664006e-7, 4.8453887543911935495e-7, 9.9999966792964293042e-1},
+     1e-15},
+    {"TotalNear290Thousand",
+     40634,
+     32468,
+     121237,
+     95352,
+     {6.65186539550925883e-2, 3.3404607128868784253e-2, 9.6723076983559607548e-1},
+     2e-14},
+    {"TotalNear2.8Million",
+     478743,
+     653704,
+     720437,
+     987721,
+     {9.869325267916934967e-2, 9.5079727379003624e-1, 4.9453043299245941367e-2},
+     2e-13},
+    {"TotalNear22Million",
+     10263552,
+     7149839,
+     2759636,
+     1911110,
+     {2.5002583917562422538e-8, 1.2528829507128805084e-8, 9.9999998754717545741e-1},
+     1.5e-12},
+};
+
+class FisherAccuracy : public testing::TestWithParam<FisherAccuracyCase> {};
+
+TEST_P(FisherAccuracy, WithinTheStatedBound) {
+    const FisherAccuracyCase& c = GetParam();
+    const FisherExactTest test = fisherExact2x2(c.a, c.b, c.c, c.d);
+    EXPECT_TRUE(near(test.pValue, c.exact.pValue, c.bound));
+    EXPECT_TRUE(near(test.pLess, c.exact.pLess, c.bound));
+    EXPECT_TRUE(near(test.pGreater, c.exact.pGreater, c.bound));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, FisherAccuracy, testing::ValuesIn(fisherAccuracyCases),
+                         test::CaseName());
+
 } // namespace
 } // namespace chisq
