@@ -4,20 +4,6 @@
 
 namespace chisq {
 
-DrawProgress::~DrawProgress() {
-    if (reporter_ != nullptr) {
-        reporter_->ended();
-    }
-}
-
-void DrawProgress::report() {
-    done_ += pending_;
-    pending_ = 0;
-    if (reporter_ != nullptr) {
-        reporter_->progressed(done_, total_);
-    }
-}
-
 Uniforms::Uniforms(uint64_t seed) {
     // As std::mt19937_64's seed(): the state from the seed by the engine's initialisation
     // multiplier.
@@ -116,7 +102,7 @@ int64_t RandomTables::drawInFirstRow(int32_t col, const Column& column,
     }
 }
 
-void RandomTables::next(std::vector<int64_t>& counts, DrawProgress* progress) {
+void RandomTables::next(std::vector<int64_t>& counts, ProgressMeter* progress) {
     const int32_t rows = margins_.table().rows;
     const int32_t cols = margins_.table().cols;
     counts.assign(size_t(rows) * size_t(cols), 0);
@@ -223,7 +209,9 @@ MonteCarloTest monteCarloTest(const CellStatistics& cells, int64_t replicates, u
     const PearsonStatistic pearson(cells);
     const long double threshold = pearson(cells.table().counts) * (1 - tieTolerance);
     const int64_t cellsPerTable = int64_t(cells.table().rows) * cells.table().cols;
-    DrawProgress meter(progress, replicates * cellsPerTable);
+    // The cells of all the random tables, heard of once 2^16 have been drawn: a cell costs a few
+    // nanoseconds.
+    ProgressMeter meter(progress, replicates * cellsPerTable, 65536);
     RandomTables tables(cells, seed);
     std::vector<int64_t> counts;
     int64_t atLeast = 0;

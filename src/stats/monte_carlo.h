@@ -12,33 +12,6 @@
 
 namespace chisq {
 
-// Tells a reporter how many cells of all the random tables are drawn, at the end of a row once
-// 2^16 or more have been drawn since it last heard, and that the drawing ended when it goes.
-class DrawProgress {
-  public:
-    static constexpr int64_t interval = 65536;
-
-    DrawProgress(ProgressReporter* reporter, int64_t total) : reporter_(reporter), total_(total) {}
-    ~DrawProgress();
-    DrawProgress(const DrawProgress&) = delete;
-    DrawProgress& operator=(const DrawProgress&) = delete;
-
-    void advance(int64_t cells) {
-        pending_ += cells;
-        if (pending_ >= interval) {
-            report();
-        }
-    }
-
-  private:
-    void report();
-
-    ProgressReporter* reporter_;
-    int64_t total_;
-    int64_t done_ = 0;
-    int64_t pending_ = 0;
-};
-
 // Uniform doubles in [0, 1), each the top 53 bits of the next output of the standard 64-bit
 // Mersenne Twister (std::mt19937_64) seeded with `seed`, times 2^-53: the same numbers as that
 // engine gives, formed 312 at a time (the engine's whole state), which is faster than one call
@@ -76,7 +49,7 @@ class RandomTables {
     RandomTables(const CellStatistics& margins, uint32_t seed);
 
     // The next table, row by row; `progress`, when given, hears of each row.
-    void next(std::vector<int64_t>& counts, DrawProgress* progress = nullptr);
+    void next(std::vector<int64_t>& counts, ProgressMeter* progress = nullptr);
 
   private:
     double uniform() { return uniforms_.next(); }
@@ -161,8 +134,8 @@ long double pearsonStatistic(const CellStatistics& cells, const std::vector<int6
 // The share of `replicates` random tables with the observed margins whose Pearson statistic is
 // at least the observed one: (1 + their number) / (replicates + 1). A statistic within a
 // relative 64 double epsilons below the observed one counts as a tie, as in R's chisq.test.
-// `progress`, when given, hears how many of the cells of all the tables are drawn (as
-// DrawProgress tells it) and may stop the simulation with ECancelled.
+// `progress`, when given, hears how many of the cells of all the tables are drawn, once 2^16
+// more have been, and may stop the simulation with ECancelled.
 MonteCarloTest monteCarloTest(const CellStatistics& cells, int64_t replicates, uint32_t seed,
                               ProgressReporter* progress = nullptr);
 

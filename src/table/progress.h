@@ -32,7 +32,9 @@ class ProgressMeter {
   public:
     static constexpr int64_t interval = 4096;
 
-    ProgressMeter(ProgressReporter* reporter, int64_t total) : reporter_(reporter), total_(total) {}
+    // `every`: how many units make an interval, for work whose units are far cheaper than a cell.
+    ProgressMeter(ProgressReporter* reporter, int64_t total, int64_t every = interval)
+        : reporter_(reporter), total_(total), every_(every) {}
     ~ProgressMeter();
     ProgressMeter(const ProgressMeter&) = delete;
     ProgressMeter& operator=(const ProgressMeter&) = delete;
@@ -40,7 +42,7 @@ class ProgressMeter {
     // `units` more are done; a report follows once an interval of them has gathered.
     void advance(int64_t units = 1) {
         pending_ += units;
-        if (pending_ >= interval) {
+        if (pending_ >= every_) {
             report();
         }
     }
@@ -53,6 +55,7 @@ class ProgressMeter {
 
     ProgressReporter* reporter_;
     int64_t total_;
+    int64_t every_;
     int64_t done_ = 0;
     int64_t pending_ = 0;
 };
